@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
+
+namespace testing_support {
+
+/// A device folder of its own for one test: made current on construction, removed after.
+class TempDevice {
+public:
+    TempDevice();
+    bool isValid() const { return valid_; }
+    std::filesystem::path folder() const;
+    /// The host path of a device path such as "\My Documents\a.pwi".
+    std::filesystem::path host(const QString& devicePath) const;
+    /// Creates a folder (and its parents) at a device path.
+    void makeFolder(const QString& devicePath) const;
+    /// Writes `bytes` to a file at a device path, creating its folders.
+    void writeFile(const QString& devicePath, const QByteArray& bytes = {}) const;
+    QByteArray readFile(const QString& devicePath) const;
+    bool exists(const QString& devicePath) const;
+
+private:
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+} // namespace testing_support
