@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 mode=${1:-run}
 [ $# -gt 0 ] && shift
 
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsqlite3-dev sqlite3
           libgtest-dev libbenchmark-dev fonts-dejavu-core)
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev)
 
