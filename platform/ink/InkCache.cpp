@@ -10,10 +10,8 @@ QTransform InkCache::pageToViewport() const {
     return QTransform::fromTranslate(0, -scrollY_).scale(scale_, scale_);
 }
 
-void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale,
-                           qreal scrollY) {
-    if (viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ &&
-        scrollY == scrollY_)
+void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY) {
+    if (viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ && scrollY == scrollY_)
         return;
     size_ = viewportSize;
     dpr_ = devicePixelRatio;
@@ -26,8 +24,8 @@ void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal sca
 void InkCache::invalidate(const QRectF& pageRect) {
     if (pageRect.isEmpty())
         return;
-    dirty_ |= pageToViewport().mapRect(pageRect).toAlignedRect().intersected(
-        QRect(QPoint(0, 0), size_));
+    dirty_ |=
+        pageToViewport().mapRect(pageRect).toAlignedRect().intersected(QRect(QPoint(0, 0), size_));
 }
 
 void InkCache::addOnTop(const Stroke& stroke) {
@@ -46,6 +44,7 @@ void InkCache::paint(QPainter& painter, const QRect& exposed, const StrokeLayer&
     if (pixmap_.isNull()) {
         pixmap_ = QPixmap(size_ * dpr_);
         pixmap_.setDevicePixelRatio(dpr_);
+        pixmap_.fill(Qt::transparent); // gives the pixmap its alpha channel
         invalidateAll();
     }
     if (!dirty_.isEmpty()) {
@@ -65,7 +64,8 @@ void InkCache::paint(QPainter& painter, const QRect& exposed, const StrokeLayer&
         }
         dirty_ = QRegion();
     }
-    painter.drawPixmap(exposed, pixmap_, QRectF(exposed.topLeft() * dpr_, exposed.size() * dpr_).toRect());
+    painter.drawPixmap(exposed, pixmap_,
+                       QRectF(exposed.topLeft() * dpr_, exposed.size() * dpr_).toRect());
 }
 
 } // namespace pf::ink

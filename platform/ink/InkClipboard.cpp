@@ -41,7 +41,8 @@ std::optional<std::vector<Stroke>> InkClipboard::decode(const QByteArray& bytes)
         quint32 points = 0;
         in >> s.width >> s.color >> s.view >> points;
         // Refuse counts the remaining bytes cannot hold before allocating for them.
-        if (in.status() != QDataStream::Ok || points > (bytes.size() - in.device()->pos()) / PointBytes)
+        if (in.status() != QDataStream::Ok ||
+            points > (bytes.size() - in.device()->pos()) / PointBytes)
             return std::nullopt;
         s.points.resize(points);
         for (auto& p : s.points)

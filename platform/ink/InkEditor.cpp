@@ -53,13 +53,13 @@ InkEditor::InkEditor(QWidget* parent)
     QFont font = document_->defaultFont();
     font.setPixelSize(int(TextPixelSize));
     document_->setDefaultFont(font);
-    connect(document_, &QTextDocument::contentsChange, this,
-            [this](int, int removed, int added) {
-                if (removed || added)
-                    textEdited();
-            });
-    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-            this, [this] { relayout(); });
+    document_->documentLayout(); // made now: its creation reports a change, but is no edit
+    connect(document_, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed || added)
+            textEdited();
+    });
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { relayout(); });
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, viewport(),
             [this] { viewport()->update(); });
     relayout();
@@ -199,8 +199,12 @@ void InkEditor::redo() {
     ensureCaretVisible();
 }
 
-bool InkEditor::canUndo() const { return document_->isUndoAvailable(); }
-bool InkEditor::canRedo() const { return document_->isRedoAvailable(); }
+bool InkEditor::canUndo() const {
+    return document_->isUndoAvailable();
+}
+bool InkEditor::canRedo() const {
+    return document_->isRedoAvailable();
+}
 
 bool InkEditor::canPaste() const {
     return InkClipboard::canPaste(QGuiApplication::clipboard()->mimeData());
@@ -306,7 +310,13 @@ void InkEditor::setSelection(int start, int end) {
     viewport()->update();
 }
 
-int InkEditor::textLength() const { return document_->characterCount() - 1; }
+qreal InkEditor::lineHeight() const {
+    return QFontMetricsF(document_->defaultFont()).height();
+}
+
+int InkEditor::textLength() const {
+    return document_->characterCount() - 1;
+}
 
 QString InkEditor::text(int maxChars) const {
     return maxChars <= 1 ? QString() : plainText().left(maxChars - 1);
@@ -328,11 +338,12 @@ void InkEditor::applyInk(const StrokeChange& change, bool forward) {
     const StrokeId topBefore = ink_.count() ? ink_.ids().back() : 0;
     const QRectF touched = ink_.apply(change, forward);
     for (const auto& [id, s] : removed)
-        inkSelection_.erase(id);
+        if (!ink_.find(id))
+            inkSelection_.erase(id); // a moved stroke stays selected
     // Strokes that only land on top of all others are drawn onto the cache as they are.
-    const bool onTop = removed.empty() &&
-                       std::all_of(added.begin(), added.end(),
-                                   [&](const auto& entry) { return entry.first > topBefore; });
+    const bool onTop =
+        removed.empty() && std::all_of(added.begin(), added.end(),
+                                       [&](const auto& entry) { return entry.first > topBefore; });
     syncCache();
     if (onTop) {
         for (const auto& [id, s] : added)
@@ -364,9 +375,9 @@ void InkEditor::endErase() {
     if (pendingErase_.empty())
         return;
     // Erased already, stroke by stroke, while the eraser moved: only the history is left.
-    document_->appendUndoItem(new InkUndoItem(
-        std::exchange(pendingErase_, {}),
-        [this](const StrokeChange& c, bool forward) { applyInk(c, forward); }));
+    document_->appendUndoItem(
+        new InkUndoItem(std::exchange(pendingErase_, {}),
+                        [this](const StrokeChange& c, bool forward) { applyInk(c, forward); }));
 }
 
 void InkEditor::selectInk(const std::vector<StrokeId>& ids) {
@@ -465,7 +476,9 @@ QPointF InkEditor::toPage(QPointF viewportPoint) const {
     return pageToViewport().inverted().map(viewportPoint);
 }
 
-QPointF InkEditor::textOrigin() const { return PageBackground::textOrigin(pageStyle_); }
+QPointF InkEditor::textOrigin() const {
+    return PageBackground::textOrigin(pageStyle_);
+}
 
 void InkEditor::relayout() {
     const qreal z = scale();
@@ -480,7 +493,7 @@ void InkEditor::relayout() {
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, int(std::ceil(pageHeight * z)) - viewport()->height()));
     bar->setPageStep(viewport()->height());
-    bar->setSingleStep(std::max(1, int(QFontMetricsF(document_->defaultFont()).height() * z)));
+    bar->setSingleStep(std::max(1, int(lineHeight() * z)));
 }
 
 void InkEditor::syncCache() {
@@ -490,7 +503,8 @@ void InkEditor::syncCache() {
 
 void InkEditor::updatePage(const QRectF& pageRect) {
     if (!pageRect.isEmpty())
-        viewport()->update(pageToViewport().mapRect(pageRect).toAlignedRect().adjusted(-1, -1, 1, 1));
+        viewport()->update(
+            pageToViewport().mapRect(pageRect).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void InkEditor::resizeEvent(QResizeEvent* event) {
@@ -498,7 +512,9 @@ void InkEditor::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-void InkEditor::scrollContentsBy(int, int) { viewport()->update(); }
+void InkEditor::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void InkEditor::ensureCaretVisible() {
     const QRectF caret = pageToViewport().mapRect(text_.cursorRect().translated(textOrigin()));
@@ -519,8 +535,7 @@ void InkEditor::paintEvent(QPaintEvent* event) {
     const QPointF origin = textOrigin();
 
     painter.setTransform(toViewport);
-    PageBackground::paint(painter, pageStyle_, clip,
-                          QFontMetricsF(document_->defaultFont()).height(),
+    PageBackground::paint(painter, pageStyle_, clip, lineHeight(),
                           origin.y() + document_->documentMargin());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.translate(origin);
@@ -572,8 +587,7 @@ bool InkEditor::viewportEvent(QEvent* event) {
         if (event->type() == QEvent::TabletPress) {
             endGesture();
             setFocus(Qt::MouseFocusReason);
-            const bool eraser =
-                tablet->pointerType() == QPointingDevice::PointerType::Eraser;
+            const bool eraser = tablet->pointerType() == QPointingDevice::PointerType::Eraser;
             pen_.setErasing(eraser);
             gesture_ = eraser ? &pen_ : toolForMode();
             gesture_->press(page, pressure);
@@ -603,8 +617,8 @@ void InkEditor::mousePressEvent(QMouseEvent* event) {
     }
     inkSelection_.clear();
     textDrag_ = true;
-    text_.press(toPage(event->position()) - textOrigin(),
-                event->modifiers() & Qt::ShiftModifier, false);
+    text_.press(toPage(event->position()) - textOrigin(), event->modifiers() & Qt::ShiftModifier,
+                false);
     viewport()->update();
 }
 

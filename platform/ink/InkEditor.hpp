@@ -90,6 +90,10 @@ public:
     int textLength() const;
     /// The first `maxChars` - 1 characters of the text (`maxChars` counts a terminator).
     QString text(int maxChars) const;
+    /// The height of a line of text in page units: the spacing of the ruled lines.
+    qreal lineHeight() const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,7 +106,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

@@ -13,6 +13,8 @@ void InitRichInkDLL() {
     registered = true;
 }
 
-bool isInkEditorRegistered() { return registered; }
+bool isInkEditorRegistered() {
+    return registered;
+}
 
 } // namespace pf::ink

@@ -42,7 +42,8 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         content.strokes.push_back(std::move(s));
     }
     in >> spacers;
-    for (quint32 i = 0; i < spacers && in.status() == QDataStream::Ok && i < quint32(bytes.size()); ++i) {
+    for (quint32 i = 0; i < spacers && in.status() == QDataStream::Ok && i < quint32(bytes.size());
+         ++i) {
         Spacer s;
         in >> s.block >> s.height;
         content.spacers.push_back(s);
@@ -72,8 +73,9 @@ bool writeToStream(const NoteContent& content, EditStream& stream) {
     qint32 at = 0;
     while (at < bytes.size()) {
         qint32 done = 0;
-        const quint32 rc = stream.callback(stream.cookie, reinterpret_cast<quint8*>(bytes.data()) + at,
-                                           qint32(bytes.size()) - at, &done);
+        const quint32 rc =
+            stream.callback(stream.cookie, reinterpret_cast<quint8*>(bytes.data()) + at,
+                            qint32(bytes.size()) - at, &done);
         if (rc != 0 || done <= 0) {
             stream.error = rc ? rc : 29;
             return false;

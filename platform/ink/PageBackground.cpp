@@ -14,8 +14,12 @@ const QColor Rule(150, 185, 230);
 const QColor GridRule(195, 212, 236);
 const QColor MarginRule(226, 110, 110);
 
-bool hasLeftMargin(int style) { return style == PageLeftMargin || style == PageTopLeftMargin; }
-bool hasTopMargin(int style) { return style == PageTopMargin || style == PageTopLeftMargin; }
+bool hasLeftMargin(int style) {
+    return style == PageLeftMargin || style == PageTopLeftMargin;
+}
+bool hasTopMargin(int style) {
+    return style == PageTopMargin || style == PageTopLeftMargin;
+}
 bool isRuled(int style) {
     return style == PageRuledLines || hasLeftMargin(style) || hasTopMargin(style);
 }

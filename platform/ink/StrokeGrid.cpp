@@ -13,6 +13,10 @@ StrokeGrid::CellRange StrokeGrid::cellsOf(const QRectF& rect) {
 
 void StrokeGrid::insert(StrokeId id, const QRectF& bounds) {
     const CellRange r = cellsOf(bounds);
+    if (area(r) > MaxCells) {
+        oversized_.push_back(id);
+        return;
+    }
     for (int cy = r.top; cy <= r.bottom; ++cy)
         for (int cx = r.left; cx <= r.right; ++cx)
             cells_[key(cx, cy)].push_back(id);
@@ -20,6 +24,10 @@ void StrokeGrid::insert(StrokeId id, const QRectF& bounds) {
 
 void StrokeGrid::remove(StrokeId id, const QRectF& bounds) {
     const CellRange r = cellsOf(bounds);
+    if (area(r) > MaxCells) {
+        std::erase(oversized_, id);
+        return;
+    }
     for (int cy = r.top; cy <= r.bottom; ++cy) {
         for (int cx = r.left; cx <= r.right; ++cx) {
             auto it = cells_.find(key(cx, cy));
@@ -33,10 +41,9 @@ void StrokeGrid::remove(StrokeId id, const QRectF& bounds) {
 }
 
 std::vector<StrokeId> StrokeGrid::query(const QRectF& rect) const {
-    std::vector<StrokeId> ids;
+    std::vector<StrokeId> ids = oversized_;
     const CellRange r = cellsOf(rect);
-    const qint64 area = qint64(r.right - r.left + 1) * qint64(r.bottom - r.top + 1);
-    if (area > qint64(cells_.size())) {
+    if (area(r) > qint64(cells_.size())) {
         // A rectangle larger than the occupied part of the page: walk the occupied cells.
         for (const auto& [k, list] : cells_) {
             const int cx = int(k >> 32);

@@ -14,12 +14,17 @@ using StrokeId = quint64;
 class StrokeGrid {
 public:
     static constexpr qreal CellSize = 128;
+    /// A stroke spanning more cells than this is kept aside and offered to every query.
+    static constexpr qint64 MaxCells = 4096;
 
     void insert(StrokeId id, const QRectF& bounds);
     void remove(StrokeId id, const QRectF& bounds);
     /// Ids whose cells meet `rect`, ascending and without repeats.
     std::vector<StrokeId> query(const QRectF& rect) const;
-    void clear() { cells_.clear(); }
+    void clear() {
+        cells_.clear();
+        oversized_.clear();
+    }
 
 private:
     struct CellRange {
@@ -27,8 +32,12 @@ private:
     };
     static CellRange cellsOf(const QRectF& rect);
     static qint64 key(int cx, int cy) { return (qint64(cx) << 32) | quint32(cy); }
+    static qint64 area(const CellRange& r) {
+        return qint64(r.right - r.left + 1) * qint64(r.bottom - r.top + 1);
+    }
 
     std::unordered_map<qint64, std::vector<StrokeId>> cells_;
+    std::vector<StrokeId> oversized_;
 };
 
 } // namespace pf::ink

@@ -17,9 +17,8 @@ float held(float v, float low, float high) {
 } // namespace
 
 Stroke StrokeLayer::sanitized(Stroke stroke) {
-    std::erase_if(stroke.points, [](const InkPoint& p) {
-        return !std::isfinite(p.x) || !std::isfinite(p.y);
-    });
+    std::erase_if(stroke.points,
+                  [](const InkPoint& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
     for (auto& p : stroke.points) {
         p.x = held(p.x, -CoordinateLimit, CoordinateLimit);
         p.y = held(p.y, -CoordinateLimit, CoordinateLimit);
@@ -115,9 +114,8 @@ std::vector<StrokeId> StrokeLayer::near(const QRectF& rect) const {
 std::vector<StrokeId> StrokeLayer::touching(QPointF point, qreal radius) const {
     std::vector<StrokeId> ids =
         near(QRectF(point - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)));
-    std::erase_if(ids, [&](StrokeId id) {
-        return !StrokePainter::touches(*find(id), point, radius);
-    });
+    std::erase_if(ids,
+                  [&](StrokeId id) { return !StrokePainter::touches(*find(id), point, radius); });
     return ids;
 }
 

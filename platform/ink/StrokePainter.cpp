@@ -9,7 +9,9 @@
 namespace pf::ink {
 namespace {
 
-QPointF at(const InkPoint& p) { return {p.x, p.y}; }
+QPointF at(const InkPoint& p) {
+    return {p.x, p.y};
+}
 
 bool uniformPressure(const Stroke& stroke) {
     return std::all_of(stroke.points.begin(), stroke.points.end(),
@@ -42,7 +44,9 @@ StrokePainter::Piece StrokePainter::piece(const Stroke& stroke, std::size_t i) {
     return {s, c, e, widthAt(stroke.width, pts[i].pressure)};
 }
 
-QRectF StrokePainter::bounds(const Stroke& stroke) { return piecesBounds(stroke, 0); }
+QRectF StrokePainter::bounds(const Stroke& stroke) {
+    return piecesBounds(stroke, 0);
+}
 
 QRectF StrokePainter::piecesBounds(const Stroke& stroke, std::size_t first) {
     const auto& pts = stroke.points;
@@ -96,7 +100,8 @@ void StrokePainter::drawClipped(QPainter& painter, const Stroke& stroke, const Q
     const qreal m = stroke.width / 2 + 1;
     for (std::size_t i = 0; i < stroke.points.size(); ++i) {
         const Piece p = piece(stroke, i);
-        const QRectF box = QRectF(p.start, p.end).normalized().united(QRectF(p.control, QSizeF(0, 0)));
+        const QRectF box =
+            QRectF(p.start, p.end).normalized().united(QRectF(p.control, QSizeF(0, 0)));
         if (box.adjusted(-m, -m, m, m).intersects(clip))
             drawPiece(painter, stroke, p);
     }

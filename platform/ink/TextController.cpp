@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -50,8 +51,7 @@ const KeyMove KeyMoves[] = {
 
 } // namespace
 
-TextController::TextController(QTextDocument* document)
-    : document_(document), cursor_(document) {}
+TextController::TextController(QTextDocument* document) : document_(document), cursor_(document) {}
 
 bool TextController::keyPress(QKeyEvent* event, qreal pageHeight) {
     return move(event, pageHeight) || edit(event);
@@ -113,9 +113,8 @@ void TextController::inputMethod(QInputMethodEvent* event) {
         if (event->replacementLength() > 0) {
             const int from = cursor_.position() + event->replacementStart();
             cursor_.setPosition(qMax(0, from));
-            cursor_.setPosition(qMin(document_->characterCount() - 1,
-                                     from + event->replacementLength()),
-                                Keep);
+            cursor_.setPosition(
+                qMin(document_->characterCount() - 1, from + event->replacementLength()), Keep);
         }
         cursor_.insertText(event->commitString());
         cursor_.endEditBlock();
@@ -137,7 +136,7 @@ void TextController::inputMethod(QInputMethodEvent* event) {
     }
     layout->setFormats(formats);
     preeditBlock_ = block;
-    document_->markContentsDirty(block.position(), block.length());
+    relayoutComposition();
 }
 
 void TextController::resetComposition() {
@@ -147,8 +146,14 @@ void TextController::resetComposition() {
         layout->setPreeditArea(-1, QString());
         layout->clearFormats();
     }
-    document_->markContentsDirty(preeditBlock_.position(), preeditBlock_.length());
+    relayoutComposition();
     preeditBlock_ = QTextBlock();
+}
+
+void TextController::relayoutComposition() {
+    // The composition is not part of the text: keep its relayout from looking like an edit.
+    const QSignalBlocker quiet(document_);
+    document_->markContentsDirty(preeditBlock_.position(), preeditBlock_.length());
 }
 
 QVariant TextController::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -197,7 +202,9 @@ void TextController::press(QPointF point, bool extend, bool selectWord) {
         cursor_.select(QTextCursor::WordUnderCursor);
 }
 
-void TextController::drag(QPointF point) { cursor_.setPosition(positionAt(point), Keep); }
+void TextController::drag(QPointF point) {
+    cursor_.setPosition(positionAt(point), Keep);
+}
 
 QString TextController::selectedText() const {
     QString text = cursor_.selectedText();

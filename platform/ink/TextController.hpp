@@ -49,6 +49,7 @@ public:
 private:
     bool move(QKeyEvent* event, qreal pageHeight);
     bool edit(QKeyEvent* event);
+    void relayoutComposition();
 
     QTextDocument* document_;
     QTextCursor cursor_;

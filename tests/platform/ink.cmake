@@ -1,0 +1,2 @@
+quillery_add_test(ink_editor_test ink/editor_test.cpp)
+quillery_add_test(ink_stroke_layer_test ink/stroke_layer_test.cpp)
