@@ -3,6 +3,7 @@
 #include "platform/ink/StrokePainter.hpp"
 
 #include <QPainter>
+#include <cmath>
 
 namespace pf::ink {
 
@@ -13,10 +14,24 @@ QTransform InkCache::pageToViewport() const {
 void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY) {
     if (viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ && scrollY == scrollY_)
         return;
+    const qreal shift = (scrollY_ - scrollY) * dpr_;
+    const bool scrolledOnly =
+        !pixmap_.isNull() && viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ &&
+        shift == std::round(shift) && std::abs(scrollY - scrollY_) < size_.height();
+    scrollY_ = scrollY;
+    if (scrolledOnly) {
+        // Keep what is still in view and draw only the strip that scrolled in.
+        pixmap_.scroll(0, int(shift), pixmap_.rect());
+        dirty_.translate(0, int(shift / dpr_));
+        const qreal strip = std::abs(shift / dpr_);
+        dirty_ |= shift < 0
+                      ? QRect(0, int(size_.height() - strip) - 1, size_.width(), int(strip) + 1)
+                      : QRect(0, 0, size_.width(), int(strip) + 1);
+        return;
+    }
     size_ = viewportSize;
     dpr_ = devicePixelRatio;
     scale_ = scale;
-    scrollY_ = scrollY;
     pixmap_ = QPixmap();
     invalidateAll();
 }

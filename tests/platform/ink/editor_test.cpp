@@ -611,6 +611,26 @@ private slots:
         QVERIFY(!editor_->isModified());
     }
 
+    void scrolledInkMatchesAFreshPaint() {
+        NoteContent note;
+        for (int i = 0; i < 40; ++i)
+            note.strokes.push_back(line(20 + i * 7, 30 * i, 300 - i * 3, 30 * i + 25));
+        editor_->setContent(note);
+        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        page()->grab(); // fills the cache at the top
+        QScrollBar* bar = editor_->verticalScrollBar();
+        for (int step : {37, 37, 250, -120, 5, 1000}) {
+            bar->setValue(bar->value() + step);
+            std::unique_ptr<InkEditor> fresh(InkEditor::create(pane_.get()));
+            fresh->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            fresh->setGeometry(editor_->geometry());
+            fresh->setContent(note);
+            fresh->verticalScrollBar()->setValue(bar->value());
+            QCOMPARE(page()->grab().toImage(), fresh->viewport()->grab().toImage());
+        }
+        QVERIFY(bar->value() > 0);
+    }
+
     void scrollBarFollowsTheNoteHeight() {
         QCOMPARE(editor_->verticalScrollBar()->maximum(), 0);
         QStringList lines;

@@ -1,0 +1,1 @@
+quillery_add_bench(ink_penmove_bench ink/penmove_bench.cpp)
