@@ -1,0 +1,3 @@
+#include "notepane/CNotesPreview.hpp"
+
+CNotesPreview::CNotesPreview() { setObjectName(QStringLiteral("notePane")); }
