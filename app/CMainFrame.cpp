@@ -8,7 +8,7 @@
 
 namespace {
 // The strings of the tool-tip table: the two menu-bar buttons, then the six toolbar buttons.
-constexpr int ToolTipStrings[] = {res::IDS_TIP_FILE, res::IDS_TIP_HELP, res::ID_NEW_NOTE,
+constexpr int ToolTipStrings[] = {res::IDS_TIP_FILE,  res::IDS_TIP_HELP, res::ID_NEW_NOTE,
                                   res::ID_NEW_FOLDER, res::ID_PEN_MODE,  res::ID_STYLE,
                                   res::ID_ZOOM,       res::ID_ERASE};
 } // namespace
@@ -62,4 +62,6 @@ CNotesPreview* CMainFrame::notePane() const {
     return static_cast<CNotesPreview*>(splitter_.pane(0, 0));
 }
 
-CQuilleryView* CMainFrame::tree() const { return static_cast<CQuilleryView*>(splitter_.pane(1, 0)); }
+CQuilleryView* CMainFrame::tree() const {
+    return static_cast<CQuilleryView*>(splitter_.pane(1, 0));
+}

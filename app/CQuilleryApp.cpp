@@ -40,9 +40,13 @@ bool CQuilleryApp::initInstance() {
     return true;
 }
 
-CMainFrame* CQuilleryApp::frame() const { return static_cast<CMainFrame*>(mainWindow()); }
+CMainFrame* CQuilleryApp::frame() const {
+    return static_cast<CMainFrame*>(mainWindow());
+}
 
-CQuilleryDoc* CQuilleryApp::doc() const { return static_cast<CQuilleryDoc*>(document()); }
+CQuilleryDoc* CQuilleryApp::doc() const {
+    return static_cast<CQuilleryDoc*>(document());
+}
 
 void CQuilleryApp::OnClose() {
     hideApplication();

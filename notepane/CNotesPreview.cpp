@@ -1,3 +1,5 @@
 #include "notepane/CNotesPreview.hpp"
 
-CNotesPreview::CNotesPreview() { setObjectName(QStringLiteral("notePane")); }
+CNotesPreview::CNotesPreview() {
+    setObjectName(QStringLiteral("notePane"));
+}

@@ -11,65 +11,61 @@ pf::Menu menu(int id) {
     switch (id) {
     case IDR_MAINFRAME:
         return Menu({
-            Menu::popupItem(QStringLiteral("Edit"),
-                            {Menu::command(ID_EDIT_UNDO, QStringLiteral("Undo")),
-                             Menu::command(ID_EDIT_REDO, QStringLiteral("Redo")),
-                             Menu::separatorItem(),
-                             Menu::command(ID_EDIT_CUT, QStringLiteral("Cut")),
-                             Menu::command(ID_EDIT_COPY, QStringLiteral("Copy")),
-                             Menu::command(ID_EDIT_PASTE, QStringLiteral("Paste")),
-                             Menu::separatorItem(),
-                             Menu::command(ID_EDIT_SELECT_ALL, QStringLiteral("Select All"))}),
-            Menu::popupItem(QStringLiteral("Tools"),
-                            {Menu::command(ID_APP_ABOUT, QStringLiteral("About Quillery...")),
-                             Menu::separatorItem(),
-                             Menu::command(ID_OPTIONS, QStringLiteral("Options")),
-                             Menu::command(ID_REFRESH, QStringLiteral("Refresh")),
-                             Menu::separatorItem(),
-                             Menu::command(ID_CLOSE, QStringLiteral("Close"))}),
+            Menu::popupItem(
+                QStringLiteral("Edit"),
+                {Menu::command(ID_EDIT_UNDO, QStringLiteral("Undo")),
+                 Menu::command(ID_EDIT_REDO, QStringLiteral("Redo")), Menu::separatorItem(),
+                 Menu::command(ID_EDIT_CUT, QStringLiteral("Cut")),
+                 Menu::command(ID_EDIT_COPY, QStringLiteral("Copy")),
+                 Menu::command(ID_EDIT_PASTE, QStringLiteral("Paste")), Menu::separatorItem(),
+                 Menu::command(ID_EDIT_SELECT_ALL, QStringLiteral("Select All"))}),
+            Menu::popupItem(
+                QStringLiteral("Tools"),
+                {Menu::command(ID_APP_ABOUT, QStringLiteral("About Quillery...")),
+                 Menu::separatorItem(), Menu::command(ID_OPTIONS, QStringLiteral("Options")),
+                 Menu::command(ID_REFRESH, QStringLiteral("Refresh")), Menu::separatorItem(),
+                 Menu::command(ID_CLOSE, QStringLiteral("Close"))}),
         });
     case IDM_CONTEXT:
         return Menu({Menu::popupItem(
-            QString(), {Menu::command(ID_DELETE, QStringLiteral("Delete")), Menu::separatorItem(),
-                        Menu::command(ID_SELECT_NOTE, QStringLiteral("Select Note")),
-                        Menu::command(ID_COPY_HERE, QStringLiteral("Copy Here...")),
-                        Menu::command(ID_MOVE_HERE, QStringLiteral("Move Here...")),
-                        Menu::separatorItem(),
-                        Menu::command(ID_BEAM_NOTE, QStringLiteral("Beam Note..."), true)})});
+            QString(),
+            {Menu::command(ID_DELETE, QStringLiteral("Delete")), Menu::separatorItem(),
+             Menu::command(ID_SELECT_NOTE, QStringLiteral("Select Note")),
+             Menu::command(ID_COPY_HERE, QStringLiteral("Copy Here...")),
+             Menu::command(ID_MOVE_HERE, QStringLiteral("Move Here...")), Menu::separatorItem(),
+             Menu::command(ID_BEAM_NOTE, QStringLiteral("Beam Note..."), true)})});
     case IDM_STYLE:
         return Menu({Menu::popupItem(
-            QString(),
-            {Menu::command(ID_STYLE_NONE, QStringLiteral("None")), Menu::separatorItem(),
-             Menu::command(ID_STYLE_DOTTED, QStringLiteral("Dotted Lines")),
-             Menu::command(ID_STYLE_GRID, QStringLiteral("Grid Lines")),
-             Menu::command(ID_STYLE_RULED, QStringLiteral("Ruled Lines")),
-             Menu::command(ID_STYLE_LEFT_MARGIN, QStringLiteral("Left Margin")),
-             Menu::command(ID_STYLE_TOP_MARGIN, QStringLiteral("Top Margin")),
-             Menu::command(ID_STYLE_TOP_LEFT_MARGIN, QStringLiteral("Top Left margin")),
-             Menu::command(ID_STYLE_YELLOW, QStringLiteral("Yellow Background"))})});
+            QString(), {Menu::command(ID_STYLE_NONE, QStringLiteral("None")), Menu::separatorItem(),
+                        Menu::command(ID_STYLE_DOTTED, QStringLiteral("Dotted Lines")),
+                        Menu::command(ID_STYLE_GRID, QStringLiteral("Grid Lines")),
+                        Menu::command(ID_STYLE_RULED, QStringLiteral("Ruled Lines")),
+                        Menu::command(ID_STYLE_LEFT_MARGIN, QStringLiteral("Left Margin")),
+                        Menu::command(ID_STYLE_TOP_MARGIN, QStringLiteral("Top Margin")),
+                        Menu::command(ID_STYLE_TOP_LEFT_MARGIN, QStringLiteral("Top Left margin")),
+                        Menu::command(ID_STYLE_YELLOW, QStringLiteral("Yellow Background"))})});
     case IDM_ZOOM:
-        return Menu({Menu::popupItem(QString(),
-                                     {Menu::command(ID_ZOOM_75, QStringLiteral("75%")),
-                                      Menu::command(ID_ZOOM_100, QStringLiteral("100%")),
-                                      Menu::command(ID_ZOOM_150, QStringLiteral("150%")),
-                                      Menu::command(ID_ZOOM_200, QStringLiteral("200%")),
-                                      Menu::command(ID_ZOOM_300, QStringLiteral("300%"))})});
+        return Menu(
+            {Menu::popupItem(QString(), {Menu::command(ID_ZOOM_75, QStringLiteral("75%")),
+                                         Menu::command(ID_ZOOM_100, QStringLiteral("100%")),
+                                         Menu::command(ID_ZOOM_150, QStringLiteral("150%")),
+                                         Menu::command(ID_ZOOM_200, QStringLiteral("200%")),
+                                         Menu::command(ID_ZOOM_300, QStringLiteral("300%"))})});
     case IDM_PENMODE:
         return Menu({Menu::popupItem(
-            QString(), {Menu::command(ID_VIEW_TYPING, QStringLiteral("Typing View")),
-                        Menu::command(ID_VIEW_WRITING, QStringLiteral("Writing View")),
-                        Menu::command(ID_VIEW_DRAWING, QStringLiteral("Drawing View")),
-                        Menu::separatorItem(),
-                        Menu::command(ID_INK_PEN, QStringLiteral("Pen Mode")),
-                        Menu::command(ID_INK_SELECT, QStringLiteral("Select Mode")),
-                        Menu::command(ID_INK_SPACE, QStringLiteral("Space Mode"))})});
+            QString(),
+            {Menu::command(ID_VIEW_TYPING, QStringLiteral("Typing View")),
+             Menu::command(ID_VIEW_WRITING, QStringLiteral("Writing View")),
+             Menu::command(ID_VIEW_DRAWING, QStringLiteral("Drawing View")), Menu::separatorItem(),
+             Menu::command(ID_INK_PEN, QStringLiteral("Pen Mode")),
+             Menu::command(ID_INK_SELECT, QStringLiteral("Select Mode")),
+             Menu::command(ID_INK_SPACE, QStringLiteral("Space Mode"))})});
     case IDM_TOKENS:
         return Menu({Menu::popupItem(
             QString(), {Menu::command(ID_TOKEN_FOLDER, QStringLiteral("Folder Name")),
                         Menu::command(ID_TOKEN_MONTH, QStringLiteral("Month")),
                         Menu::command(ID_TOKEN_DAY, QStringLiteral("Day")),
-                        Menu::command(ID_TOKEN_YEAR, QStringLiteral("Year")),
-                        Menu::separatorItem(),
+                        Menu::command(ID_TOKEN_YEAR, QStringLiteral("Year")), Menu::separatorItem(),
                         Menu::command(ID_TOKEN_HOUR, QStringLiteral("Hour")),
                         Menu::command(ID_TOKEN_MINUTE, QStringLiteral("Minute")),
                         Menu::command(ID_TOKEN_SECONDS, QStringLiteral("Seconds"))})});

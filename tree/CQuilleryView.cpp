@@ -1,6 +1,8 @@
 #include "tree/CQuilleryView.hpp"
 
-CQuilleryView::CQuilleryView() { setObjectName(QStringLiteral("tree")); }
+CQuilleryView::CQuilleryView() {
+    setObjectName(QStringLiteral("tree"));
+}
 
 void CQuilleryView::Refresh() {}
 

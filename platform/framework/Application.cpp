@@ -15,7 +15,9 @@ namespace {
 Application* current = nullptr;
 }
 
-Application::Application() { current = this; }
+Application::Application() {
+    current = this;
+}
 
 Application::~Application() {
     template_.reset();
@@ -23,15 +25,16 @@ Application::~Application() {
         current = nullptr;
 }
 
-Application* Application::instance() { return current; }
+Application* Application::instance() {
+    return current;
+}
 
 int Application::run(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QTextStream err(stderr);
     const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
     if (folder.empty()) {
-        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName()
-            << " [--device DIR]\n";
+        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName() << " [--device DIR]\n";
         return 2;
     }
     if (!Device::open(folder)) {
@@ -59,11 +62,17 @@ void Application::addDocTemplate(std::unique_ptr<SingleDocTemplate> docTemplate)
     template_ = std::move(docTemplate);
 }
 
-bool Application::processShellCommand() { return template_ && template_->openNewDocument(); }
+bool Application::processShellCommand() {
+    return template_ && template_->openNewDocument();
+}
 
-FrameWindow* Application::mainWindow() const { return template_ ? template_->frame() : nullptr; }
+FrameWindow* Application::mainWindow() const {
+    return template_ ? template_->frame() : nullptr;
+}
 
-Document* Application::document() const { return template_ ? template_->document() : nullptr; }
+Document* Application::document() const {
+    return template_ ? template_->document() : nullptr;
+}
 
 void Application::hideApplication() {
     if (FrameWindow* frame = mainWindow())

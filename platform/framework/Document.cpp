@@ -35,6 +35,8 @@ void Document::attachView(View* view) {
         views_.push_back(view);
 }
 
-void Document::detachView(View* view) { std::erase(views_, view); }
+void Document::detachView(View* view) {
+    std::erase(views_, view);
+}
 
 } // namespace pf

@@ -10,7 +10,9 @@
 
 namespace pf {
 
-FrameWindow::FrameWindow() { setAttribute(Qt::WA_DeleteOnClose, false); }
+FrameWindow::FrameWindow() {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
 
 FrameWindow::~FrameWindow() {
     if (document_ && document_->frame_ == this)
@@ -42,7 +44,9 @@ void FrameWindow::installAccelerators(const std::vector<Accelerator>& accelerato
     }
 }
 
-void FrameWindow::setActiveView(View* view) { activeView_ = view; }
+void FrameWindow::setActiveView(View* view) {
+    activeView_ = view;
+}
 
 bool FrameWindow::routeCommand(int id) {
     QPointer<FrameWindow> self(this);

@@ -15,7 +15,9 @@ SingleDocTemplate::~SingleDocTemplate() {
         delete document_->frame();
 }
 
-FrameWindow* SingleDocTemplate::frame() const { return document_ ? document_->frame() : nullptr; }
+FrameWindow* SingleDocTemplate::frame() const {
+    return document_ ? document_->frame() : nullptr;
+}
 
 Document* SingleDocTemplate::openNewDocument() {
     if (document_)

@@ -21,9 +21,13 @@ void View::attachTo(Document* document) {
         document_->attachView(this);
 }
 
-void View::onInitialUpdate() { onUpdate(nullptr, 0); }
+void View::onInitialUpdate() {
+    onUpdate(nullptr, 0);
+}
 
-void View::onUpdate(View*, int) { update(); }
+void View::onUpdate(View*, int) {
+    update();
+}
 
 void View::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -31,7 +31,7 @@ struct InkPoint {
 
 struct Stroke {
     std::vector<InkPoint> points;
-    float width = 2.0f;          ///< nominal width in page units at full pressure
+    float width = 2.0f;               ///< nominal width in page units at full pressure
     std::uint32_t color = 0xff000000; ///< ARGB
     std::int32_t view = ViewWriting;  ///< the view that drew it (writing or drawing)
     bool operator==(const Stroke&) const = default;
@@ -39,8 +39,8 @@ struct Stroke {
 
 /// Extra vertical space inserted by space mode before a line of the text.
 struct Spacer {
-    std::int32_t block = 0;  ///< index of the text line (paragraph) it stands before
-    float height = 0;        ///< page units
+    std::int32_t block = 0; ///< index of the text line (paragraph) it stands before
+    float height = 0;       ///< page units
     bool operator==(const Spacer&) const = default;
 };
 
@@ -53,12 +53,12 @@ struct UnknownChunk {
 
 /// Everything a note holds: what stream-out writes and stream-in reads back.
 struct NoteContent {
-    QString text;                  ///< the typed text, paragraphs separated by '\n'
-    std::vector<Stroke> strokes;   ///< in drawing order
+    QString text;                ///< the typed text, paragraphs separated by '\n'
+    std::vector<Stroke> strokes; ///< in drawing order
     std::vector<Spacer> spacers;
     std::int32_t pageStyle = PageNone;
     std::int32_t view = ViewTyping;
-    std::int32_t zoom = 100;       ///< percent
+    std::int32_t zoom = 100;           ///< percent
     std::vector<UnknownChunk> unknown; ///< in the order they were read
     bool operator==(const NoteContent&) const = default;
 };

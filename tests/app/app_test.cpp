@@ -76,9 +76,9 @@ private slots:
         const struct {
             const char* name;
             QString text;
-        } texts[] = {{"ActiveFileName", ""},       {"NewNoteFormat", "%f%m%d%y"},
-                     {"NewNoteZoom", "200"},        {"PreviewNoteZoom", "None"},
-                     {"NewNoteViewType", "Typing"}, {"NewNoteUseTemplateName", ""},
+        } texts[] = {{"ActiveFileName", ""},          {"NewNoteFormat", "%f%m%d%y"},
+                     {"NewNoteZoom", "200"},          {"PreviewNoteZoom", "None"},
+                     {"NewNoteViewType", "Typing"},   {"NewNoteUseTemplateName", ""},
                      {"rootFolder", "\\My Documents"}};
         for (const auto& expected : texts) {
             const auto value = stored(QLatin1String(expected.name));
@@ -155,9 +155,10 @@ private slots:
         const struct {
             int command;
             const char* tip;
-        } buttons[] = {{res::ID_NEW_NOTE, "Insert New Note"},   {res::ID_NEW_FOLDER, "Insert New Folder"},
-                       {res::ID_PEN_MODE, "Enable Pen"},        {res::ID_STYLE, "Set Note Style"},
-                       {res::ID_ZOOM, "Set Note Zoom"},         {res::ID_ERASE, "Erase Note contents"}};
+        } buttons[] = {
+            {res::ID_NEW_NOTE, "Insert New Note"}, {res::ID_NEW_FOLDER, "Insert New Folder"},
+            {res::ID_PEN_MODE, "Enable Pen"},      {res::ID_STYLE, "Set Note Style"},
+            {res::ID_ZOOM, "Set Note Zoom"},       {res::ID_ERASE, "Erase Note contents"}};
         int lastX = bar.button(res::ID_MENU_TOOLS)->x();
         for (const auto& expected : buttons) {
             QToolButton* button = bar.button(expected.command);
@@ -191,7 +192,8 @@ private slots:
         QVERIFY(app.start());
         QPointer<CMainFrame> frame = app.frame();
         QToolButton* tools = frame->commandBar().button(res::ID_MENU_TOOLS);
-        QAction* close = tools->menu()->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE));
+        QAction* close =
+            tools->menu()->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE));
         QVERIFY(close);
         app.doc()->ActiveFileName = QStringLiteral("\\My Documents\\a.pwi");
         close->trigger();

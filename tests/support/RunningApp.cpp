@@ -14,7 +14,9 @@ RunningApp::~RunningApp() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool RunningApp::start() { return app_->start(); }
+bool RunningApp::start() {
+    return app_->start();
+}
 
 void RunningApp::close() {
     if (CMainFrame* window = frame())

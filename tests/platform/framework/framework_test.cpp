@@ -183,12 +183,14 @@ private slots:
         auto* frame = app.frame();
         frame->bind(32782);
         frame->top->bind(57643);
+        frame->bar.refreshButtons();
         log.clear();
         QToolButton* newNote = frame->bar.button(32782);
         QVERIFY(newNote);
         QVERIFY(!newNote->icon().isNull());
         newNote->click();
         QCOMPARE(log, Log({"frame ran 32782"}));
+        log.clear();
 
         QToolButton* edit = frame->bar.button(105);
         QVERIFY(edit && edit->menu());
