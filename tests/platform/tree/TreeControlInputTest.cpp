@@ -270,6 +270,22 @@ private slots:
         QCOMPARE(takeLog(), QStringList({"pen a", "gesture 1000"}));
     }
 
+    void aPromptDuringAPressDoesNotBecomeAHold() {
+        // Selecting may ask a question (saving the note being left) while the button is down.
+        handler->onChanging = [&](TreeItem, TreeItem) {
+            QDialog prompt(window.get());
+            QTimer::singleShot(10 * tree->holdRecognizer()->interval(), &prompt, &QDialog::accept);
+            prompt.exec();
+            return 0;
+        };
+        QTest::mousePress(port, Qt::LeftButton, {}, at(b));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, at(b));
+        settle();
+        QCOMPARE(tree->selectedItem(), b);
+        QVERIFY(handler->gestures.isEmpty());
+        QVERIFY(!tree->labelEditor());
+    }
+
     void aTapOrAWanderingPressIsNoHold() {
         tap(b);
         QVERIFY(!tree->holdRecognizer()->isPending());
