@@ -85,7 +85,8 @@ public:
 
     /// The item in whose row `controlPos` lies, or null.
     TreeItem hitTest(QPoint controlPos) const;
-    /// The row of `item` in control coordinates; empty when it is not shown.
+    /// Where `item` is drawn, in control coordinates (it may lie outside the visible area);
+    /// empty when a folder above it is closed or it is not in the tree.
     QRect itemRect(TreeItem item) const;
 
     /// Starts editing `item`'s text in place (ending an edit in progress first).
