@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace pf {
