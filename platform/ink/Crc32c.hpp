@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <cstdint>
+
+namespace pf::ink {
+
+/// CRC-32C (Castagnoli), the checksum of the note format's chunks.
+///
+/// Uses the processor's CRC instruction where there is one; both paths give the same values.
+class Crc32c {
+public:
+    /// The checksum of `bytes` (initial value and final XOR 0xFFFFFFFF).
+    static std::uint32_t of(QByteArrayView bytes);
+
+    /// The same checksum computed without the processor's instruction, table-driven.
+    static std::uint32_t portable(QByteArrayView bytes);
+};
+
+} // namespace pf::ink

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/ink/NoteContent.hpp"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <optional>
+
+namespace pf::ink {
+
+/// Why bytes could not be read as a note.
+enum class DecodeError {
+    None,
+    NotANote,           ///< no note signature: another program's file
+    UnsupportedVersion, ///< a note signature of a format generation this reader does not know
+    Truncated,          ///< the bytes end before the end chunk
+    BadChecksum,        ///< a chunk's CRC does not match its type and data
+    BadChunkType,       ///< a chunk type that is not four ASCII letters
+    UnknownCritical,    ///< a chunk this reader does not know and may not skip
+    BadLayout,          ///< chunks missing, repeated, out of order, or bytes after the end chunk
+    BadChunkData,       ///< a known chunk whose data does not follow its layout
+    TooLarge,           ///< beyond one of the format's limits
+};
+
+/// The note file format: encodes a note's content to bytes and decodes it back.
+///
+/// Decoding an encoding gives the same content, and encoding that again gives the same bytes.
+/// The layout is documented in docs/note-format.md.
+class NoteCodec {
+public:
+    /// Limits that keep hostile input from allocating absurdly; the encoder keeps them too.
+    static constexpr std::int64_t kMaxNoteBytes = std::int64_t{1} << 28;
+    static constexpr std::int64_t kMaxTextBytes = std::int64_t{1} << 26;
+    static constexpr std::int64_t kMaxStrokes = std::int64_t{1} << 20;
+    static constexpr std::int64_t kMaxPointsPerStroke = std::int64_t{1} << 20;
+    static constexpr std::int64_t kMaxPoints = std::int64_t{1} << 24;
+    static constexpr std::int64_t kMaxSpacers = std::int64_t{1} << 20;
+    static constexpr std::int64_t kMaxUnknownChunks = 1024;
+
+    /// The note's bytes, or nullopt when the content exceeds a limit, holds a non-finite number
+    /// or an unknown chunk whose type is not a valid ancillary type.
+    static std::optional<QByteArray> encode(const NoteContent& content);
+
+    /// The note the bytes hold; 0 bytes are the empty note. On failure `error` (when given)
+    /// says why.
+    static std::optional<NoteContent> decode(QByteArrayView bytes, DecodeError* error = nullptr);
+};
+
+} // namespace pf::ink
