@@ -53,13 +53,59 @@ std::uint32_t portableUpdate(std::uint32_t crc, const unsigned char* p, std::siz
 }
 
 #ifdef PF_INK_CRC32C_X86
+// The product of a and b modulo the polynomial, both as reflected bit strings (x^0 in the top bit).
+std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t m = 0x80000000; m != 0; m >>= 1) {
+        if (a & m)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: what advancing a CRC over that many zero bytes multiplies
+// it by.
+std::uint32_t zeroBytesOperator(std::size_t bytes) {
+    std::uint32_t power = 0x40000000;  // x^1, squared up to x^(2^k) as the bits of 8 * bytes go by
+    std::uint32_t result = 0x80000000; // x^0
+    for (std::uint64_t n = std::uint64_t(bytes) * 8; n != 0; n >>= 1) {
+        if (n & 1)
+            result = multiplyModP(power, result);
+        power = multiplyModP(power, power);
+    }
+    return result;
+}
+
+__attribute__((target("sse4.2"))) std::uint64_t hardwareWord(std::uint64_t crc,
+                                                             const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return _mm_crc32_u64(crc, word);
+}
+
+// The instruction takes three cycles but can start every cycle: three independent streams
+// over thirds of a long buffer, joined by the zero-bytes operator, run about three times
+// faster than one.
 __attribute__((target("sse4.2"))) std::uint32_t
 hardwareUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
     std::uint64_t c = crc;
+    if (n >= 3 * 4096) {
+        const std::size_t third = (n / 3) & ~std::size_t{7};
+        std::uint64_t c1 = 0, c2 = 0;
+        for (std::size_t i = 0; i < third; i += 8) {
+            c = hardwareWord(c, p + i);
+            c1 = hardwareWord(c1, p + third + i);
+            c2 = hardwareWord(c2, p + 2 * third + i);
+        }
+        const std::uint32_t shift = zeroBytesOperator(third);
+        c = multiplyModP(shift, std::uint32_t(c)) ^ std::uint32_t(c1);
+        c = multiplyModP(shift, std::uint32_t(c)) ^ std::uint32_t(c2);
+        p += 3 * third;
+        n -= 3 * third;
+    }
     while (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        c = _mm_crc32_u64(c, word);
+        c = hardwareWord(c, p);
         p += 8;
         n -= 8;
     }

@@ -42,7 +42,7 @@ bool isCritical(std::uint32_t type) {
 }
 
 // Stroke point encodings, held in the stroke's format byte.
-constexpr std::uint8_t kCoordFixed = 0;    // x, y as deltas of multiples of 1/256, varints
+constexpr std::uint8_t kCoordFixed = 0;    // 1/256ths: the first point as i32, then i16 steps
 constexpr std::uint8_t kCoordFloat = 1;    // x, y as IEEE floats
 constexpr std::uint8_t kPressureSame = 0;  // one float for the whole stroke
 constexpr std::uint8_t kPressureUnit = 1;  // per point, a multiple of 1/65535 as u16
@@ -54,7 +54,6 @@ constexpr std::uint8_t pressureMode(std::uint8_t format) {
     return (format >> 2) & 0x3;
 }
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
-constexpr std::int32_t kFixedLimit = std::int32_t{1} << 29;
 
 std::uint32_t bits(float v) {
     return std::bit_cast<std::uint32_t>(v);
@@ -63,16 +62,22 @@ bool isFinite(std::uint32_t floatBits) {
     return (floatBits & 0x7f800000) != 0x7f800000;
 }
 
+// Multiplying by 256 is exact for a float, so v is a whole number of 1/256ths when v * 256 is a
+// whole number; it comes back exactly as float(q) / 256. -0 would come back as +0: not fixed.
 float fromFixed(std::int32_t q) {
-    return float(double(q) / 256.0);
+    return float(q) * (1.0f / 256.0f);
 }
 bool toFixed(float v, std::int32_t& q) {
-    const double d = double(v) * 256.0;
-    if (!(d >= -kFixedLimit && d <= kFixedLimit))
+    const float s = v * 256.0f;
+    if (!(std::fabs(s) < 2147483648.0f))
         return false;
-    q = std::int32_t(d);
-    return bits(fromFixed(q)) == bits(v); // also keeps -0 out, which would come back as +0
+    q = std::int32_t(s);
+    return float(q) == s && !(q == 0 && std::signbit(v));
 }
+bool fitsStep(std::int64_t step) {
+    return step >= -32768 && step <= 32767;
+}
+
 float fromUnit(std::uint16_t q) {
     return float(double(q) / 65535.0);
 }
@@ -80,7 +85,7 @@ bool toUnit(float v, std::uint16_t& q) {
     const double d = double(v) * 65535.0;
     if (!(d >= 0 && d <= 65535))
         return false;
-    q = std::uint16_t(std::lround(d));
+    q = std::uint16_t(d + 0.5);
     return bits(fromUnit(q)) == bits(v);
 }
 
@@ -155,44 +160,38 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
     if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
-    StrokePlan plan;
-    std::int64_t coordBytes = 0;
     bool fixed = true;
     std::int32_t px = 0, py = 0;
-    for (const InkPoint& p : s.points) {
-        std::int32_t qx, qy;
-        if (!toFixed(p.x, qx) || !toFixed(p.y, qy)) {
-            fixed = false;
-            break;
-        }
-        coordBytes += varintBytes(zigzag(qx - px)) + varintBytes(zigzag(qy - py));
+    for (std::size_t i = 0; i < s.points.size() && fixed; ++i) {
+        std::int32_t qx = 0, qy = 0;
+        fixed = toFixed(s.points[i].x, qx) && toFixed(s.points[i].y, qy) &&
+                (i == 0 || (fitsStep(std::int64_t(qx) - px) && fitsStep(std::int64_t(qy) - py)));
         px = qx;
         py = qy;
     }
-    if (!fixed) {
+    if (!fixed)
         for (const InkPoint& p : s.points)
             if (!isFinite(bits(p.x)) || !isFinite(bits(p.y)))
                 return std::nullopt;
-        coordBytes = n * 8;
-    }
-    bool same = true, unit = true;
+    bool same = true;
     for (const InkPoint& p : s.points) {
         if (!isFinite(bits(p.pressure)))
             return std::nullopt;
-        std::uint16_t q;
         same = same && bits(p.pressure) == bits(s.points.front().pressure);
-        unit = unit && toUnit(p.pressure, q);
     }
+    bool unit = !same;
+    std::uint16_t q;
+    for (std::size_t i = 0; i < s.points.size() && unit; ++i)
+        unit = toUnit(s.points[i].pressure, q);
     const std::uint8_t pressure = same ? kPressureSame : unit ? kPressureUnit : kPressureFloat;
-    std::int64_t pressureBytes = 4;
-    if (pressure == kPressureUnit)
-        pressureBytes = n * 2;
-    else if (pressure == kPressureFloat)
-        pressureBytes = n * 4;
-    plan.format = std::uint8_t((fixed ? kCoordFixed : kCoordFloat) | pressure << 2);
-    plan.bytes = 4 + 4 + varintBytes(zigzag(s.view)) + 1 + varintBytes(std::uint32_t(n)) +
-                 coordBytes + pressureBytes;
-    return plan;
+
+    const std::int64_t coordBytes = !fixed ? n * 8 : n > 0 ? 8 + (n - 1) * 4 : 0;
+    const std::int64_t pressureBytes = pressure == kPressureSame   ? 4
+                                       : pressure == kPressureUnit ? n * 2
+                                                                   : n * 4;
+    return StrokePlan{std::uint8_t((fixed ? kCoordFixed : kCoordFloat) | pressure << 2),
+                      4 + 4 + varintBytes(zigzag(s.view)) + 1 + varintBytes(std::uint32_t(n)) +
+                          coordBytes + pressureBytes};
 }
 
 void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
@@ -204,14 +203,21 @@ void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
     const std::uint8_t pressure = pressureMode(format);
     if (pressure == kPressureSame)
         w.f32(s.points.empty() ? InkPoint{}.pressure : s.points.front().pressure);
+    const bool fixed = coordMode(format) == kCoordFixed;
     std::int32_t px = 0, py = 0;
-    for (const InkPoint& p : s.points) {
-        if (coordMode(format) == kCoordFixed) {
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        const InkPoint& p = s.points[i];
+        if (fixed) {
             std::int32_t qx = 0, qy = 0;
             toFixed(p.x, qx);
             toFixed(p.y, qy);
-            w.varint(zigzag(qx - px));
-            w.varint(zigzag(qy - py));
+            if (i == 0) {
+                w.u32(std::uint32_t(qx));
+                w.u32(std::uint32_t(qy));
+            } else {
+                w.u16(std::uint16_t(qx - px));
+                w.u16(std::uint16_t(qy - py));
+            }
             px = qx;
             py = qy;
         } else {
@@ -282,6 +288,11 @@ public:
         finite = finite && isFinite(v);
         return std::bit_cast<float>(v);
     }
+    std::uint32_t u32Unchecked() {
+        const auto v = qFromBigEndian<std::uint32_t>(p_);
+        p_ += 4;
+        return v;
+    }
     std::uint16_t u16Unchecked() {
         const auto v = qFromBigEndian<std::uint16_t>(p_);
         p_ += 2;
@@ -321,49 +332,64 @@ DecodeError readText(QByteArrayView data, NoteContent& note) {
     return decoder.hasError() ? DecodeError::BadChunkData : DecodeError::None;
 }
 
+// The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
+// length is checked once, before the points are allocated, and the loop reads unchecked.
+template <std::uint8_t Pressure>
+bool readPointsAs(Reader& r, std::vector<InkPoint>& points, std::uint32_t count, bool fixed,
+                  float same) {
+    bool finite = true;
+    auto readPressure = [&]() {
+        if constexpr (Pressure == kPressureUnit)
+            return fromUnit(r.u16Unchecked());
+        else if constexpr (Pressure == kPressureFloat)
+            return r.f32Unchecked(finite);
+        else
+            return same;
+    };
+    points.reserve(count);
+    if (!fixed) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float x = r.f32Unchecked(finite);
+            const float y = r.f32Unchecked(finite);
+            points.push_back({x, y, readPressure()});
+        }
+        return finite;
+    }
+    if (count == 0)
+        return true;
+    // Steps wrap modulo 2^32, so no input can overflow; any value comes back finite.
+    std::uint32_t qx = r.u32Unchecked();
+    std::uint32_t qy = r.u32Unchecked();
+    points.push_back({fromFixed(std::int32_t(qx)), fromFixed(std::int32_t(qy)), readPressure()});
+    for (std::uint32_t i = 1; i < count; ++i) {
+        qx += std::uint32_t(std::int16_t(r.u16Unchecked()));
+        qy += std::uint32_t(std::int16_t(r.u16Unchecked()));
+        points.push_back(
+            {fromFixed(std::int32_t(qx)), fromFixed(std::int32_t(qy)), readPressure()});
+    }
+    return finite;
+}
+
 DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count) {
     const std::uint8_t pressure = pressureMode(format);
     const bool fixed = coordMode(format) == kCoordFixed;
-    const std::int64_t minPointBytes = (fixed ? 2 : 8) + (pressure == kPressureUnit    ? 2
-                                                          : pressure == kPressureFloat ? 4
-                                                                                       : 0);
     float same = InkPoint{}.pressure;
     if (pressure == kPressureSame)
         same = r.f32();
-    if (r.failed() || std::int64_t(count) * minPointBytes > r.remaining())
-        return DecodeError::BadChunkData; // checked before the points are allocated
-    s.points.resize(count);
-    bool finite = true;
-    if (!fixed) {
-        // The whole stroke's length is known: read it without per-value checks.
-        for (InkPoint& p : s.points) {
-            p.x = r.f32Unchecked(finite);
-            p.y = r.f32Unchecked(finite);
-            if (pressure == kPressureUnit)
-                p.pressure = fromUnit(r.u16Unchecked());
-            else if (pressure == kPressureFloat)
-                p.pressure = r.f32Unchecked(finite);
-            else
-                p.pressure = same;
-        }
-        return finite ? DecodeError::None : DecodeError::BadChunkData;
-    }
-    std::int64_t qx = 0, qy = 0;
-    for (InkPoint& p : s.points) {
-        qx += unzigzag(r.varint());
-        qy += unzigzag(r.varint());
-        if (qx < -kFixedLimit || qx > kFixedLimit || qy < -kFixedLimit || qy > kFixedLimit)
-            return DecodeError::BadChunkData;
-        p.x = fromFixed(std::int32_t(qx));
-        p.y = fromFixed(std::int32_t(qy));
-        if (pressure == kPressureUnit)
-            p.pressure = fromUnit(r.u16());
-        else if (pressure == kPressureFloat)
-            p.pressure = r.f32();
-        else
-            p.pressure = same;
-    }
-    return r.failed() ? DecodeError::BadChunkData : DecodeError::None;
+    const std::int64_t n = count;
+    const std::int64_t bytes = (!fixed  ? n * 8
+                                : n > 0 ? 8 + (n - 1) * 4
+                                        : 0) +
+                               (pressure == kPressureUnit    ? n * 2
+                                : pressure == kPressureFloat ? n * 4
+                                                             : 0);
+    if (r.failed() || bytes > r.remaining())
+        return DecodeError::BadChunkData;
+    const bool finite =
+        pressure == kPressureUnit    ? readPointsAs<kPressureUnit>(r, s.points, count, fixed, same)
+        : pressure == kPressureFloat ? readPointsAs<kPressureFloat>(r, s.points, count, fixed, same)
+                                     : readPointsAs<kPressureSame>(r, s.points, count, fixed, same);
+    return finite ? DecodeError::None : DecodeError::BadChunkData;
 }
 
 DecodeError readStrokes(Reader r, NoteContent& note) {
@@ -472,49 +498,46 @@ DecodeError decodeChunks(const unsigned char* p, const unsigned char* end, NoteC
 } // namespace
 
 std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
-    // Measure first, checking every limit, so the buffer is allocated once at its exact size.
     const QByteArray text = content.text.toUtf8();
     if (text.size() > kMaxTextBytes || std::int64_t(content.strokes.size()) > kMaxStrokes ||
         std::int64_t(content.spacers.size()) > kMaxSpacers ||
         std::int64_t(content.unknown.size()) > kMaxUnknownChunks)
         return std::nullopt;
-    std::int64_t size = kSignatureBytes + kChunkOverhead + kHeadBytes + kChunkOverhead;
-    if (!text.isEmpty())
-        size += kChunkOverhead + text.size();
 
-    std::vector<std::uint8_t> formats;
-    formats.reserve(content.strokes.size());
-    std::int64_t points = 0;
-    if (!content.strokes.empty()) {
-        size += kChunkOverhead + varintBytes(std::uint32_t(content.strokes.size()));
-        for (const Stroke& s : content.strokes) {
-            const std::optional<StrokePlan> plan = planStroke(s);
-            points += std::int64_t(s.points.size());
-            if (!plan || points > kMaxPoints)
-                return std::nullopt;
-            formats.push_back(plan->format);
-            size += plan->bytes;
-        }
-    }
+    // Everything but the strokes is measured exactly; the strokes get a bound (their encoding
+    // is chosen while they are written, one stroke at a time, so their points are read once).
+    std::int64_t afterStrokes = kChunkOverhead; // the end chunk
     if (!content.spacers.empty()) {
-        size += kChunkOverhead + varintBytes(std::uint32_t(content.spacers.size()));
+        afterStrokes += kChunkOverhead + varintBytes(std::uint32_t(content.spacers.size()));
         for (const Spacer& s : content.spacers) {
             if (!isFinite(bits(s.height)))
                 return std::nullopt;
-            size += varintBytes(zigzag(s.block)) + 4;
+            afterStrokes += varintBytes(zigzag(s.block)) + 4;
         }
     }
     for (const UnknownChunk& u : content.unknown) {
-        if (!isValidType(u.type) || isCritical(u.type))
+        if (!isValidType(u.type) || isCritical(u.type) || u.data.size() > kMaxNoteBytes)
             return std::nullopt;
-        size += kChunkOverhead + u.data.size();
-        if (size > kMaxNoteBytes)
-            return std::nullopt;
+        afterStrokes += kChunkOverhead + u.data.size();
     }
-    if (size > kMaxNoteBytes)
+    const std::int64_t beforeStrokes = kSignatureBytes + kChunkOverhead + kHeadBytes +
+                                       (text.isEmpty() ? 0 : kChunkOverhead + text.size());
+    std::int64_t strokesBound = 0;
+    if (!content.strokes.empty()) {
+        std::int64_t points = 0;
+        for (const Stroke& s : content.strokes)
+            points += std::int64_t(s.points.size());
+        if (points > kMaxPoints)
+            return std::nullopt;
+        strokesBound = kChunkOverhead + 5 + std::int64_t(content.strokes.size()) * 23 + points * 12;
+    }
+    if (beforeStrokes + afterStrokes > kMaxNoteBytes)
         return std::nullopt;
+    // At the limit the bound may be above the true size: the strokes are then checked as they go.
+    const std::int64_t capacity =
+        std::min(beforeStrokes + strokesBound + afterStrokes, kMaxNoteBytes);
 
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    QByteArray out(qsizetype(capacity), Qt::Uninitialized);
     auto* begin = reinterpret_cast<unsigned char*>(out.data());
     Writer w(begin);
     w.raw(kSignature, kSignatureBytes);
@@ -532,8 +555,13 @@ std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
     if (!content.strokes.empty()) {
         chunk = w.beginChunk(kStrokes);
         w.varint(std::uint32_t(content.strokes.size()));
-        for (std::size_t i = 0; i < content.strokes.size(); ++i)
-            writeStroke(w, content.strokes[i], formats[i]);
+        const std::int64_t room = capacity - afterStrokes - 4; // the strokes' CRC
+        for (const Stroke& s : content.strokes) {
+            const std::optional<StrokePlan> plan = planStroke(s);
+            if (!plan || (w.position() - begin) + plan->bytes > room)
+                return std::nullopt;
+            writeStroke(w, s, plan->format);
+        }
         w.endChunk(chunk);
     }
     if (!content.spacers.empty()) {
@@ -551,7 +579,9 @@ std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
         w.endChunk(chunk);
     }
     w.endChunk(w.beginChunk(kTail));
-    Q_ASSERT(w.position() == begin + size);
+    out.truncate(w.position() - begin);
+    if (out.capacity() - out.size() > 65536)
+        out.squeeze();
     return out;
 }
 

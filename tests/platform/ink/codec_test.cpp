@@ -180,8 +180,9 @@ private slots:
     void checksumIsCastagnoli() {
         QCOMPARE(Crc32c::of("123456789"), 0xE3069283u);
         QCOMPARE(Crc32c::of({}), 0u);
-        // Every length and alignment, so the processor's path and the table agree throughout.
-        QByteArray data(200, '\0');
+        // Every short length and alignment, and long buffers split three ways by the
+        // processor's path: it and the table agree throughout.
+        QByteArray data(100000, '\0');
         QRandomGenerator rng(7);
         for (char& c : data)
             c = char(rng.generate());
@@ -190,6 +191,10 @@ private slots:
                 const QByteArrayView v(data.constData() + offset, length);
                 QCOMPARE(Crc32c::of(v), Crc32c::portable(v));
             }
+        for (int length : {12287, 12288, 12289, 12300, 65537, 99999}) {
+            const QByteArrayView v(data.constData() + 1, length);
+            QCOMPARE(Crc32c::of(v), Crc32c::portable(v));
+        }
     }
 
     void roundTrip_data() {
@@ -204,8 +209,11 @@ private slots:
         settings.zoom = 0;
         QTest::newRow("odd settings") << settings;
         NoteContent outOfFixedRange;
-        outOfFixedRange.strokes.push_back(stroke({{2097152.0f, 0}, {-2097153.0f, 1}}));
+        outOfFixedRange.strokes.push_back(stroke({{2097152.0f, 0}, {1e7f, 1}}));
         QTest::newRow("coordinates beyond the fixed range") << outOfFixedRange;
+        NoteContent longStep;
+        longStep.strokes.push_back(stroke({{0, 0}, {127, 0}, {255, 0}}));
+        QTest::newRow("a step too long for 1/256ths") << longStep;
         NoteContent mixedPressure; // one inexact pressure among exact ones
         mixedPressure.strokes.push_back(stroke({{0, 0, 0.3f}, {1, 1, 1.0f}, {2, 2, 0.0f}}));
         QTest::newRow("mixed pressure") << mixedPressure;
@@ -249,9 +257,10 @@ private slots:
             "89514e54 0d0a1a 01"
             "0000000e 48454144 0001 00000010 00000000 00000064 b8c64263"
             "00000002 54455854 4869 223a02fd"
-            // 1 stroke: width 2, colour, view 2, fixed points with one pressure (1.0), 2 points:
-            // (1, 2) as 1/256ths (256, 512), then the step (+128, -256) to (1.5, 1)
-            "00000018 5354524b 01 40000000 ff0000ff 04 00 02 3f800000 8004 8008 8002 ff03 ac15509c"
+            // 1 stroke: width 2, colour, view 2, format 0 (1/256ths, one pressure), 2 points,
+            // pressure 1.0, the first point (1, 2) as (256, 512), then the step (+128, -256)
+            "0000001c 5354524b 01 40000000 ff0000ff 04 00 02 3f800000 00000100 00000200 0080 ff00 "
+            "3c4b5c88"
             "00000006 53504143 01 02 41000000 d7c74680"
             "00000002 65785472 6162 d46c0dbe"
             "00000000 5441494c 6e3ac9ee");
@@ -470,18 +479,6 @@ private slots:
                                                                                  "3f800000")) +
                                                kTail
                                         << DecodeError::BadChunkData;
-        QTest::newRow("coordinate walks out of the fixed range")
-            << kSignature + head() +
-                   chunk("STRK", strokeStart + QByteArray::fromHex("0002"
-                                                                   "3f800000"
-                                                                   "80808080"
-                                                                   "04"
-                                                                   "00"
-                                                                   "80808080"
-                                                                   "04"
-                                                                   "00")) +
-                   kTail
-            << DecodeError::BadChunkData;
         QTest::newRow("varint longer than 32 bits")
             << kSignature + head() + chunk("SPAC", QByteArray::fromHex("ffffffff7f")) + kTail
             << DecodeError::BadChunkData;
