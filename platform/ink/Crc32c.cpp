@@ -123,14 +123,14 @@ bool hasHardwareCrc() {
 
 } // namespace
 
-std::uint32_t Crc32c::of(QByteArrayView bytes) {
+std::uint32_t Crc32c::update(std::uint32_t crc, QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto n = static_cast<std::size_t>(bytes.size());
 #ifdef PF_INK_CRC32C_X86
     if (hasHardwareCrc())
-        return ~hardwareUpdate(0xFFFFFFFF, p, n);
+        return ~hardwareUpdate(~crc, p, n);
 #endif
-    return ~portableUpdate(0xFFFFFFFF, p, n);
+    return ~portableUpdate(~crc, p, n);
 }
 
 std::uint32_t Crc32c::portable(QByteArrayView bytes) {

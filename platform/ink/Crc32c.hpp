@@ -11,7 +11,10 @@ namespace pf::ink {
 class Crc32c {
 public:
     /// The checksum of `bytes` (initial value and final XOR 0xFFFFFFFF).
-    static std::uint32_t of(QByteArrayView bytes);
+    static std::uint32_t of(QByteArrayView bytes) { return update(0, bytes); }
+
+    /// The checksum of the bytes checksummed so far (`crc`, 0 at the start) followed by `bytes`.
+    static std::uint32_t update(std::uint32_t crc, QByteArrayView bytes);
 
     /// The same checksum computed without the processor's instruction, table-driven.
     static std::uint32_t portable(QByteArrayView bytes);

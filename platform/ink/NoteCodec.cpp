@@ -62,20 +62,34 @@ bool isFinite(std::uint32_t floatBits) {
     return (floatBits & 0x7f800000) != 0x7f800000;
 }
 
-// Multiplying by 256 is exact for a float, so v is a whole number of 1/256ths when v * 256 is a
-// whole number; it comes back exactly as float(q) / 256. -0 would come back as +0: not fixed.
+// Multiplying by 256 is exact for a float, so v is a whole number q of 1/256ths when v * 256 is
+// a whole number; it comes back exactly as float(q) / 256.
 float fromFixed(std::int32_t q) {
     return float(q) * (1.0f / 256.0f);
 }
-bool toFixed(float v, std::int32_t& q) {
-    const float s = v * 256.0f;
-    if (!(std::fabs(s) < 2147483648.0f))
-        return false;
-    q = std::int32_t(s);
-    return float(q) == s && !(q == 0 && std::signbit(v));
-}
-bool fitsStep(std::int64_t step) {
-    return step >= -32768 && step <= 32767;
+
+// True when every point of the stroke can be written as 1/256ths: the first point within
+// 32 bits, each step within 16, and no -0 (which would come back as +0). Branch-free, as it
+// runs for every coordinate of every note written.
+bool isFixed(const std::vector<InkPoint>& points) {
+    auto whole = [](float v, std::int32_t& q, std::uint32_t& bad) {
+        const float s = v * 256.0f;
+        q = std::int32_t(std::fabs(s) < 2147483648.0f ? s : 0.5f); // out of range (or NaN): bad
+        bad |= std::uint32_t(float(q) != s) | std::uint32_t(bits(v) == 0x80000000u);
+    };
+    std::uint32_t bad = 0;
+    std::int32_t px = 0, py = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::int32_t qx, qy;
+        whole(points[i].x, qx, bad);
+        whole(points[i].y, qy, bad);
+        if (i > 0)
+            bad |= std::uint32_t(std::uint64_t(std::int64_t(qx) - px + 32768) > 65535) |
+                   std::uint32_t(std::uint64_t(std::int64_t(qy) - py + 32768) > 65535);
+        px = qx;
+        py = qy;
+    }
+    return bad == 0;
 }
 
 float fromUnit(std::uint16_t q) {
@@ -106,10 +120,24 @@ int varintBytes(std::uint32_t v) {
 
 // ---- Encoding -------------------------------------------------------------------------------
 
-// Writes into a buffer that was sized exactly beforehand.
+// Writes into a buffer that, when full, is handed to a sink and reused, so a note can be
+// streamed out without being held whole. Each write is preceded by need(), which keeps room.
 class Writer {
 public:
-    explicit Writer(unsigned char* p) : p_(p) {}
+    Writer(unsigned char* buffer, qsizetype capacity, const NoteCodec::Sink* sink)
+        : buffer_(buffer), end_(buffer + capacity), p_(buffer), crcFrom_(buffer), sink_(sink) {}
+    bool failed() const { return failed_; }
+    bool full() const { return p_ == end_; }
+    /// Room for `n` bytes written directly; commit() says where they ended.
+    unsigned char* claim(qsizetype n) {
+        need(n);
+        return p_;
+    }
+    void commit(unsigned char* end) { p_ = end; }
+    void need(qsizetype n) {
+        if (end_ - p_ < n)
+            drain();
+    }
     void u8(std::uint8_t v) { *p_++ = v; }
     void u16(std::uint16_t v) {
         qToBigEndian(v, p_);
@@ -128,26 +156,60 @@ public:
         *p_++ = std::uint8_t(v);
     }
     void raw(const void* data, qsizetype n) {
-        if (n > 0)
-            std::memcpy(p_, data, size_t(n));
-        p_ += n;
+        const auto* from = static_cast<const unsigned char*>(data);
+        while (n > 0) {
+            need(1);
+            const qsizetype piece = std::min<qsizetype>(n, end_ - p_);
+            std::memcpy(p_, from, std::size_t(piece));
+            p_ += piece;
+            from += piece;
+            n -= piece;
+        }
     }
-    /// Starts a chunk; its length and CRC are filled in by endChunk.
-    unsigned char* beginChunk(std::uint32_t type) {
-        unsigned char* start = p_;
-        p_ += 4;
+    /// Starts a chunk of `length` data bytes; its CRC follows from what is written up to endChunk.
+    void beginChunk(std::uint32_t type, std::int64_t length) {
+        need(8);
+        u32(std::uint32_t(length));
+        crcFrom_ = p_;
+        crc_ = 0;
+        inChunk_ = true;
         u32(type);
-        return start;
     }
-    void endChunk(unsigned char* start) {
-        const auto length = std::uint32_t(p_ - start - 8);
-        qToBigEndian(length, start);
-        u32(Crc32c::of(QByteArrayView(start + 4, qsizetype(length) + 4)));
+    void endChunk() {
+        fold();
+        inChunk_ = false;
+        need(4);
+        u32(crc_);
     }
-    unsigned char* position() const { return p_; }
+    /// Hands the rest to the sink; true when every byte was taken.
+    bool finish() {
+        drain();
+        return !failed_;
+    }
 
 private:
+    void fold() {
+        if (inChunk_)
+            crc_ = Crc32c::update(crc_, QByteArrayView(crcFrom_, p_ - crcFrom_));
+        crcFrom_ = p_;
+    }
+    void drain() {
+        fold();
+        // Without a sink the buffer was sized exactly, and need() asks for upper bounds only.
+        if (sink_ && !failed_ && p_ != buffer_)
+            failed_ = !(*sink_)(QByteArrayView(buffer_, p_ - buffer_));
+        if (sink_)
+            p_ = crcFrom_ = buffer_;
+    }
+
+    unsigned char* buffer_;
+    unsigned char* end_;
     unsigned char* p_;
+    unsigned char* crcFrom_;
+    const NoteCodec::Sink* sink_;
+    std::uint32_t crc_ = 0;
+    bool inChunk_ = false;
+    bool failed_ = false;
 };
 
 // How one stroke is written, chosen from its points so that every value comes back exactly.
@@ -160,15 +222,7 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
     if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
-    bool fixed = true;
-    std::int32_t px = 0, py = 0;
-    for (std::size_t i = 0; i < s.points.size() && fixed; ++i) {
-        std::int32_t qx = 0, qy = 0;
-        fixed = toFixed(s.points[i].x, qx) && toFixed(s.points[i].y, qy) &&
-                (i == 0 || (fitsStep(std::int64_t(qx) - px) && fitsStep(std::int64_t(qy) - py)));
-        px = qx;
-        py = qy;
-    }
+    const bool fixed = isFixed(s.points);
     if (!fixed)
         for (const InkPoint& p : s.points)
             if (!isFinite(bits(p.x)) || !isFinite(bits(p.y)))
@@ -194,7 +248,50 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
                           coordBytes + pressureBytes};
 }
 
+unsigned char* put16(unsigned char* o, std::uint16_t v) {
+    qToBigEndian(v, o);
+    return o + 2;
+}
+unsigned char* put32(unsigned char* o, std::uint32_t v) {
+    qToBigEndian(v, o);
+    return o + 4;
+}
+
+// The points in batches that fit the writer's buffer, each written through a local pointer.
+template <bool Fixed, std::uint8_t Pressure>
+void writePoints(Writer& w, const std::vector<InkPoint>& points) {
+    constexpr std::size_t kBatch = 1024;
+    std::int32_t px = 0, py = 0;
+    for (std::size_t i = 0; i < points.size();) {
+        const std::size_t batchEnd = std::min(points.size(), i + kBatch);
+        unsigned char* o = w.claim(qsizetype(kBatch * 12));
+        for (; i < batchEnd; ++i) {
+            const InkPoint& p = points[i];
+            if constexpr (Fixed) {
+                // The plan found every coordinate a whole number of 1/256ths: no check here.
+                const auto qx = std::int32_t(p.x * 256.0f);
+                const auto qy = std::int32_t(p.y * 256.0f);
+                if (i == 0) {
+                    o = put32(put32(o, std::uint32_t(qx)), std::uint32_t(qy));
+                } else {
+                    o = put16(put16(o, std::uint16_t(qx - px)), std::uint16_t(qy - py));
+                }
+                px = qx;
+                py = qy;
+            } else {
+                o = put32(put32(o, bits(p.x)), bits(p.y));
+            }
+            if constexpr (Pressure == kPressureUnit)
+                o = put16(o, std::uint16_t(double(p.pressure) * 65535.0 + 0.5));
+            else if constexpr (Pressure == kPressureFloat)
+                o = put32(o, bits(p.pressure));
+        }
+        w.commit(o);
+    }
+}
+
 void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
+    w.need(4 + 4 + 5 + 1 + 5 + 4);
     w.f32(s.width);
     w.u32(s.color);
     w.varint(zigzag(s.view));
@@ -204,34 +301,18 @@ void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
     if (pressure == kPressureSame)
         w.f32(s.points.empty() ? InkPoint{}.pressure : s.points.front().pressure);
     const bool fixed = coordMode(format) == kCoordFixed;
-    std::int32_t px = 0, py = 0;
-    for (std::size_t i = 0; i < s.points.size(); ++i) {
-        const InkPoint& p = s.points[i];
-        if (fixed) {
-            std::int32_t qx = 0, qy = 0;
-            toFixed(p.x, qx);
-            toFixed(p.y, qy);
-            if (i == 0) {
-                w.u32(std::uint32_t(qx));
-                w.u32(std::uint32_t(qy));
-            } else {
-                w.u16(std::uint16_t(qx - px));
-                w.u16(std::uint16_t(qy - py));
-            }
-            px = qx;
-            py = qy;
-        } else {
-            w.f32(p.x);
-            w.f32(p.y);
-        }
-        if (pressure == kPressureUnit) {
-            std::uint16_t q = 0;
-            toUnit(p.pressure, q);
-            w.u16(q);
-        } else if (pressure == kPressureFloat) {
-            w.f32(p.pressure);
-        }
-    }
+    if (fixed && pressure == kPressureSame)
+        writePoints<true, kPressureSame>(w, s.points);
+    else if (fixed && pressure == kPressureUnit)
+        writePoints<true, kPressureUnit>(w, s.points);
+    else if (fixed)
+        writePoints<true, kPressureFloat>(w, s.points);
+    else if (pressure == kPressureSame)
+        writePoints<false, kPressureSame>(w, s.points);
+    else if (pressure == kPressureUnit)
+        writePoints<false, kPressureUnit>(w, s.points);
+    else
+        writePoints<false, kPressureFloat>(w, s.points);
 }
 
 // ---- Decoding -------------------------------------------------------------------------------
@@ -281,22 +362,11 @@ public:
         failed_ = true;
         return 0;
     }
-    /// Unchecked reads for loops whose length was checked beforehand.
-    float f32Unchecked(bool& finite) {
-        const auto v = qFromBigEndian<std::uint32_t>(p_);
-        p_ += 4;
-        finite = finite && isFinite(v);
-        return std::bit_cast<float>(v);
-    }
-    std::uint32_t u32Unchecked() {
-        const auto v = qFromBigEndian<std::uint32_t>(p_);
-        p_ += 4;
-        return v;
-    }
-    std::uint16_t u16Unchecked() {
-        const auto v = qFromBigEndian<std::uint16_t>(p_);
-        p_ += 2;
-        return v;
+    /// Skips `n` bytes the caller has checked are there, returning where they start.
+    const unsigned char* take(std::int64_t n) {
+        const unsigned char* from = p_;
+        p_ += n;
+        return from;
     }
 
 private:
@@ -333,41 +403,53 @@ DecodeError readText(QByteArrayView data, NoteContent& note) {
 }
 
 // The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
-// length is checked once, before the points are allocated, and the loop reads unchecked.
-template <std::uint8_t Pressure>
-bool readPointsAs(Reader& r, std::vector<InkPoint>& points, std::uint32_t count, bool fixed,
-                  float same) {
-    bool finite = true;
-    auto readPressure = [&]() {
-        if constexpr (Pressure == kPressureUnit)
-            return fromUnit(r.u16Unchecked());
-        else if constexpr (Pressure == kPressureFloat)
-            return r.f32Unchecked(finite);
-        else
-            return same;
+// length is checked once, before the points are allocated, and the loop reads through a local
+// pointer without checks.
+template <bool Fixed, std::uint8_t Pressure>
+bool readPointsAs(const unsigned char* in, InkPoint* out, std::uint32_t count, float same) {
+    auto get16 = [&in]() {
+        const auto v = qFromBigEndian<std::uint16_t>(in);
+        in += 2;
+        return v;
     };
-    points.reserve(count);
-    if (!fixed) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float x = r.f32Unchecked(finite);
-            const float y = r.f32Unchecked(finite);
-            points.push_back({x, y, readPressure()});
+    auto get32 = [&in]() {
+        const auto v = qFromBigEndian<std::uint32_t>(in);
+        in += 4;
+        return v;
+    };
+    std::uint32_t nonFinite = 0; // stays clear of the exponent mask unless a value is NaN or inf
+    std::uint32_t qx = 0, qy = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        InkPoint& p = out[i];
+        if constexpr (Fixed) {
+            // Steps wrap modulo 2^32, so no input can overflow; any value comes back finite.
+            if (i == 0) {
+                qx = get32();
+                qy = get32();
+            } else {
+                qx += std::uint32_t(std::int16_t(get16()));
+                qy += std::uint32_t(std::int16_t(get16()));
+            }
+            p.x = fromFixed(std::int32_t(qx));
+            p.y = fromFixed(std::int32_t(qy));
+        } else {
+            const std::uint32_t x = get32(), y = get32();
+            nonFinite |= ~x & 0x7f800000 ? 0 : 1;
+            nonFinite |= ~y & 0x7f800000 ? 0 : 1;
+            p.x = std::bit_cast<float>(x);
+            p.y = std::bit_cast<float>(y);
         }
-        return finite;
+        if constexpr (Pressure == kPressureUnit) {
+            p.pressure = fromUnit(get16());
+        } else if constexpr (Pressure == kPressureFloat) {
+            const std::uint32_t v = get32();
+            nonFinite |= ~v & 0x7f800000 ? 0 : 1;
+            p.pressure = std::bit_cast<float>(v);
+        } else {
+            p.pressure = same;
+        }
     }
-    if (count == 0)
-        return true;
-    // Steps wrap modulo 2^32, so no input can overflow; any value comes back finite.
-    std::uint32_t qx = r.u32Unchecked();
-    std::uint32_t qy = r.u32Unchecked();
-    points.push_back({fromFixed(std::int32_t(qx)), fromFixed(std::int32_t(qy)), readPressure()});
-    for (std::uint32_t i = 1; i < count; ++i) {
-        qx += std::uint32_t(std::int16_t(r.u16Unchecked()));
-        qy += std::uint32_t(std::int16_t(r.u16Unchecked()));
-        points.push_back(
-            {fromFixed(std::int32_t(qx)), fromFixed(std::int32_t(qy)), readPressure()});
-    }
-    return finite;
+    return nonFinite == 0;
 }
 
 DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count) {
@@ -385,10 +467,22 @@ DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t 
                                                              : 0);
     if (r.failed() || bytes > r.remaining())
         return DecodeError::BadChunkData;
-    const bool finite =
-        pressure == kPressureUnit    ? readPointsAs<kPressureUnit>(r, s.points, count, fixed, same)
-        : pressure == kPressureFloat ? readPointsAs<kPressureFloat>(r, s.points, count, fixed, same)
-                                     : readPointsAs<kPressureSame>(r, s.points, count, fixed, same);
+    s.points.resize(count);
+    const unsigned char* in = r.take(bytes);
+    InkPoint* out = s.points.data();
+    bool finite;
+    if (fixed && pressure == kPressureSame)
+        finite = readPointsAs<true, kPressureSame>(in, out, count, same);
+    else if (fixed && pressure == kPressureUnit)
+        finite = readPointsAs<true, kPressureUnit>(in, out, count, same);
+    else if (fixed)
+        finite = readPointsAs<true, kPressureFloat>(in, out, count, same);
+    else if (pressure == kPressureSame)
+        finite = readPointsAs<false, kPressureSame>(in, out, count, same);
+    else if (pressure == kPressureUnit)
+        finite = readPointsAs<false, kPressureUnit>(in, out, count, same);
+    else
+        finite = readPointsAs<false, kPressureFloat>(in, out, count, same);
     return finite ? DecodeError::None : DecodeError::BadChunkData;
 }
 
@@ -497,92 +591,126 @@ DecodeError decodeChunks(const unsigned char* p, const unsigned char* end, NoteC
 
 } // namespace
 
-std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
-    const QByteArray text = content.text.toUtf8();
-    if (text.size() > kMaxTextBytes || std::int64_t(content.strokes.size()) > kMaxStrokes ||
-        std::int64_t(content.spacers.size()) > kMaxSpacers ||
-        std::int64_t(content.unknown.size()) > kMaxUnknownChunks)
-        return std::nullopt;
+namespace {
 
-    // Everything but the strokes is measured exactly; the strokes get a bound (their encoding
-    // is chosen while they are written, one stroke at a time, so their points are read once).
-    std::int64_t afterStrokes = kChunkOverhead; // the end chunk
+// The exact sizes of a note's chunks and how each stroke is written, after checking every limit.
+struct NotePlan {
+    QByteArray text;
+    std::vector<std::uint8_t> formats;
+    std::int64_t strokesBytes = 0;
+    std::int64_t spacersBytes = 0;
+    std::int64_t total = 0;
+};
+
+std::optional<NotePlan> planNote(const NoteContent& content) {
+    NotePlan plan;
+    plan.text = content.text.toUtf8();
+    if (plan.text.size() > NoteCodec::kMaxTextBytes ||
+        std::int64_t(content.strokes.size()) > NoteCodec::kMaxStrokes ||
+        std::int64_t(content.spacers.size()) > NoteCodec::kMaxSpacers ||
+        std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks)
+        return std::nullopt;
+    plan.total = kSignatureBytes + kChunkOverhead + kHeadBytes + kChunkOverhead;
+    if (!plan.text.isEmpty())
+        plan.total += kChunkOverhead + plan.text.size();
+    if (!content.strokes.empty()) {
+        plan.formats.reserve(content.strokes.size());
+        plan.strokesBytes = varintBytes(std::uint32_t(content.strokes.size()));
+        std::int64_t points = 0;
+        for (const Stroke& s : content.strokes) {
+            const std::optional<StrokePlan> stroke = planStroke(s);
+            points += std::int64_t(s.points.size());
+            if (!stroke || points > NoteCodec::kMaxPoints)
+                return std::nullopt;
+            plan.formats.push_back(stroke->format);
+            plan.strokesBytes += stroke->bytes;
+        }
+        plan.total += kChunkOverhead + plan.strokesBytes;
+    }
     if (!content.spacers.empty()) {
-        afterStrokes += kChunkOverhead + varintBytes(std::uint32_t(content.spacers.size()));
+        plan.spacersBytes = varintBytes(std::uint32_t(content.spacers.size()));
         for (const Spacer& s : content.spacers) {
             if (!isFinite(bits(s.height)))
                 return std::nullopt;
-            afterStrokes += varintBytes(zigzag(s.block)) + 4;
+            plan.spacersBytes += varintBytes(zigzag(s.block)) + 4;
         }
+        plan.total += kChunkOverhead + plan.spacersBytes;
     }
     for (const UnknownChunk& u : content.unknown) {
-        if (!isValidType(u.type) || isCritical(u.type) || u.data.size() > kMaxNoteBytes)
+        if (!isValidType(u.type) || isCritical(u.type) || u.data.size() > NoteCodec::kMaxNoteBytes)
             return std::nullopt;
-        afterStrokes += kChunkOverhead + u.data.size();
+        plan.total += kChunkOverhead + u.data.size();
     }
-    const std::int64_t beforeStrokes = kSignatureBytes + kChunkOverhead + kHeadBytes +
-                                       (text.isEmpty() ? 0 : kChunkOverhead + text.size());
-    std::int64_t strokesBound = 0;
-    if (!content.strokes.empty()) {
-        std::int64_t points = 0;
-        for (const Stroke& s : content.strokes)
-            points += std::int64_t(s.points.size());
-        if (points > kMaxPoints)
-            return std::nullopt;
-        strokesBound = kChunkOverhead + 5 + std::int64_t(content.strokes.size()) * 23 + points * 12;
-    }
-    if (beforeStrokes + afterStrokes > kMaxNoteBytes)
+    if (plan.total > NoteCodec::kMaxNoteBytes)
         return std::nullopt;
-    // At the limit the bound may be above the true size: the strokes are then checked as they go.
-    const std::int64_t capacity =
-        std::min(beforeStrokes + strokesBound + afterStrokes, kMaxNoteBytes);
+    return plan;
+}
 
-    QByteArray out(qsizetype(capacity), Qt::Uninitialized);
-    auto* begin = reinterpret_cast<unsigned char*>(out.data());
-    Writer w(begin);
+void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
+    w.need(kSignatureBytes);
     w.raw(kSignature, kSignatureBytes);
-    unsigned char* chunk = w.beginChunk(kHead);
+    w.beginChunk(kHead, kHeadBytes);
+    w.need(kHeadBytes);
     w.u16(kRevision);
     w.u32(std::uint32_t(content.pageStyle));
     w.u32(std::uint32_t(content.view));
     w.u32(std::uint32_t(content.zoom));
-    w.endChunk(chunk);
-    if (!text.isEmpty()) {
-        chunk = w.beginChunk(kText);
-        w.raw(text.constData(), text.size());
-        w.endChunk(chunk);
+    w.endChunk();
+    if (!plan.text.isEmpty()) {
+        w.beginChunk(kText, plan.text.size());
+        w.raw(plan.text.constData(), plan.text.size());
+        w.endChunk();
     }
     if (!content.strokes.empty()) {
-        chunk = w.beginChunk(kStrokes);
+        w.beginChunk(kStrokes, plan.strokesBytes);
+        w.need(5);
         w.varint(std::uint32_t(content.strokes.size()));
-        const std::int64_t room = capacity - afterStrokes - 4; // the strokes' CRC
-        for (const Stroke& s : content.strokes) {
-            const std::optional<StrokePlan> plan = planStroke(s);
-            if (!plan || (w.position() - begin) + plan->bytes > room)
-                return std::nullopt;
-            writeStroke(w, s, plan->format);
-        }
-        w.endChunk(chunk);
+        for (std::size_t i = 0; i < content.strokes.size() && !w.failed(); ++i)
+            writeStroke(w, content.strokes[i], plan.formats[i]);
+        w.endChunk();
     }
     if (!content.spacers.empty()) {
-        chunk = w.beginChunk(kSpacers);
+        w.beginChunk(kSpacers, plan.spacersBytes);
+        w.need(5);
         w.varint(std::uint32_t(content.spacers.size()));
         for (const Spacer& s : content.spacers) {
+            w.need(9);
             w.varint(zigzag(s.block));
             w.f32(s.height);
         }
-        w.endChunk(chunk);
+        w.endChunk();
     }
     for (const UnknownChunk& u : content.unknown) {
-        chunk = w.beginChunk(u.type);
+        w.beginChunk(u.type, u.data.size());
         w.raw(u.data.constData(), u.data.size());
-        w.endChunk(chunk);
+        w.endChunk();
     }
-    w.endChunk(w.beginChunk(kTail));
-    out.truncate(w.position() - begin);
-    if (out.capacity() - out.size() > 65536)
-        out.squeeze();
+    w.beginChunk(kTail, 0);
+    w.endChunk();
+}
+
+} // namespace
+
+std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
+    const std::optional<NotePlan> plan = planNote(content);
+    if (!plan)
+        return std::nullopt;
+    QByteArray out(qsizetype(plan->total), Qt::Uninitialized);
+    Writer w(reinterpret_cast<unsigned char*>(out.data()), out.size(), nullptr);
+    writeNote(content, *plan, w);
+    Q_ASSERT(w.full());
     return out;
+}
+
+EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
+    const std::optional<NotePlan> plan = planNote(content);
+    if (!plan)
+        return EncodeError::Unencodable;
+    std::vector<unsigned char> buffer(
+        std::size_t(std::min<std::int64_t>(plan->total, kSinkPieceBytes)));
+    Writer w(buffer.data(), qsizetype(buffer.size()), &sink);
+    writeNote(content, *plan, w);
+    return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
 }
 
 std::optional<NoteContent> NoteCodec::decode(QByteArrayView bytes, DecodeError* error) {

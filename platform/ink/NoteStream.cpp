@@ -8,7 +8,7 @@
 namespace pf::ink {
 namespace {
 
-constexpr qsizetype kChunkBytes = qsizetype{1} << 16;
+constexpr qsizetype kReadPieceBytes = qsizetype{1} << 16;
 
 } // namespace
 
@@ -23,7 +23,7 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
     qsizetype used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            const qsizetype grown = std::min<qsizetype>(std::max(kChunkBytes, bytes.size() * 2),
+            const qsizetype grown = std::min<qsizetype>(std::max(kReadPieceBytes, bytes.size() * 2),
                                                         NoteCodec::kMaxNoteBytes + 1);
             if (grown == used) {
                 stream.error = StreamTooLarge;
@@ -31,7 +31,7 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
             }
             bytes.resize(grown);
         }
-        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, kChunkBytes));
+        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, kReadPieceBytes));
         qint32 done = 0;
         const quint32 code = stream.callback(
             stream.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
@@ -59,30 +59,31 @@ bool writeToStream(const NoteContent& content, EditStream& stream) {
         stream.error = StreamBadCallback;
         return false;
     }
-    std::optional<QByteArray> bytes = NoteCodec::encode(content);
-    if (!bytes) {
+    // Each piece is pushed until the callback has taken all of it.
+    const EncodeError result = NoteCodec::encode(content, [&stream](QByteArrayView piece) {
+        auto* p = reinterpret_cast<quint8*>(const_cast<char*>(piece.data()));
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const auto offered = qint32(left);
+            qint32 done = 0;
+            const quint32 code = stream.callback(stream.cookie, p, offered, &done);
+            if (code != 0) {
+                stream.error = code;
+                return false;
+            }
+            // A callback that takes nothing would loop for ever: count it as a failure.
+            if (done <= 0 || done > offered) {
+                stream.error = StreamBadCallback;
+                return false;
+            }
+            p += done;
+            left -= done;
+        }
+        return true;
+    });
+    if (result == EncodeError::Unencodable)
         stream.error = StreamUnencodable;
-        return false;
-    }
-    auto* p = reinterpret_cast<quint8*>(bytes->data());
-    qsizetype left = bytes->size();
-    while (left > 0) {
-        const auto offered = qint32(std::min(left, kChunkBytes));
-        qint32 done = 0;
-        const quint32 code = stream.callback(stream.cookie, p, offered, &done);
-        if (code != 0) {
-            stream.error = code;
-            return false;
-        }
-        // A callback that takes nothing would loop for ever: count it as a failure.
-        if (done <= 0 || done > offered) {
-            stream.error = StreamBadCallback;
-            return false;
-        }
-        p += done;
-        left -= done;
-    }
-    return true;
+    return result == EncodeError::None;
 }
 
 } // namespace pf::ink

@@ -120,6 +120,24 @@ NoteContent richNote() {
     return n;
 }
 
+// Strokes of every kind: on 1/256ths or not, with steady or varying pressure.
+NoteContent manyStrokes(int count) {
+    NoteContent many;
+    QRandomGenerator rng(42);
+    for (int s = 0; s < count; ++s) {
+        Stroke st;
+        st.view = s % 2 ? ViewDrawing : ViewWriting;
+        float x = float(rng.bounded(500.0)), y = float(rng.bounded(800.0));
+        for (int p = 0; p < 50; ++p) {
+            x += s % 3 ? float(rng.bounded(8)) / 4 : float(rng.bounded(4.0) - 2);
+            y += s % 3 ? float(rng.bounded(8)) / 4 : float(rng.bounded(4.0));
+            st.points.push_back({x, y, s % 5 ? 1.0f : float(rng.bounded(1.0))});
+        }
+        many.strokes.push_back(st);
+    }
+    return many;
+}
+
 struct Chunk {
     qsizetype offset;
     qsizetype length; // data bytes
@@ -218,20 +236,7 @@ private slots:
         mixedPressure.strokes.push_back(stroke({{0, 0, 0.3f}, {1, 1, 1.0f}, {2, 2, 0.0f}}));
         QTest::newRow("mixed pressure") << mixedPressure;
         QTest::newRow("rich") << richNote();
-        NoteContent many;
-        QRandomGenerator rng(42);
-        for (int s = 0; s < 300; ++s) {
-            Stroke st;
-            st.view = s % 2 ? ViewDrawing : ViewWriting;
-            float x = float(rng.bounded(500.0)), y = float(rng.bounded(800.0));
-            for (int p = 0; p < 50; ++p) {
-                x += float(rng.bounded(4.0) - 2);
-                y += s % 3 ? float(rng.bounded(8)) / 4 : float(rng.bounded(4.0));
-                st.points.push_back({x, y, s % 5 ? 1.0f : float(rng.bounded(1.0))});
-            }
-            many.strokes.push_back(st);
-        }
-        QTest::newRow("many strokes") << many;
+        QTest::newRow("many strokes") << manyStrokes(300);
     }
     void roundTrip() {
         QFETCH(NoteContent, note);
@@ -304,9 +309,10 @@ private slots:
     }
     void streamsInAnyStepSize() {
         QFETCH(int, step);
-        NoteContent note = richNote();
-        // Big enough to need several offers and several growths of the read buffer.
-        note.text += QString(100000, QChar(0x263A));
+        // Big enough for several pieces, with text and strokes crossing the pieces' edges.
+        NoteContent note = manyStrokes(3000);
+        note.text = richNote().text + QString(100000, QChar(0x263A));
+        note.unknown = richNote().unknown;
         Pipe out;
         out.step = step;
         EditStream w = out.writer();
