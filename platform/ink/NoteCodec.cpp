@@ -69,8 +69,8 @@ float fromFixed(std::int32_t q) {
 }
 
 // True when every point of the stroke can be written as 1/256ths: the first point within
-// 32 bits, each step within 16, and no -0 (which would come back as +0). Branch-free, as it
-// runs for every coordinate of every note written.
+// 32 bits, each step within 16, and no -0 (which would come back as +0). Branch-free within
+// each run of 16 points, as it runs for every coordinate of every note written.
 bool isFixed(const std::vector<InkPoint>& points) {
     auto whole = [](float v, std::int32_t& q, std::uint32_t& bad) {
         const float s = v * 256.0f;
@@ -88,6 +88,8 @@ bool isFixed(const std::vector<InkPoint>& points) {
                    std::uint32_t(std::uint64_t(std::int64_t(qy) - py + 32768) > 65535);
         px = qx;
         py = qy;
+        if ((i & 15) == 15 && bad) // most float strokes fail at once: stop early
+            return false;
     }
     return bad == 0;
 }
@@ -223,16 +225,17 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
     const bool fixed = isFixed(s.points);
-    if (!fixed)
-        for (const InkPoint& p : s.points)
-            if (!isFinite(bits(p.x)) || !isFinite(bits(p.y)))
-                return std::nullopt;
-    bool same = true;
+    // One branch-free pass: every value finite (fixed coordinates always are), one pressure?
+    std::uint32_t nonFinite = 0, differ = 0;
+    const std::uint32_t first = s.points.empty() ? 0 : bits(s.points.front().pressure);
     for (const InkPoint& p : s.points) {
-        if (!isFinite(bits(p.pressure)))
-            return std::nullopt;
-        same = same && bits(p.pressure) == bits(s.points.front().pressure);
+        nonFinite |= std::uint32_t(!isFinite(bits(p.x))) | std::uint32_t(!isFinite(bits(p.y))) |
+                     std::uint32_t(!isFinite(bits(p.pressure)));
+        differ |= bits(p.pressure) ^ first;
     }
+    if (nonFinite)
+        return std::nullopt;
+    const bool same = differ == 0;
     bool unit = !same;
     std::uint16_t q;
     for (std::size_t i = 0; i < s.points.size() && unit; ++i)
