@@ -1,3 +1,6 @@
 #include "app/CQuilleryApp.hpp"
 
-int main(int argc, char** argv) { return CQuilleryApp::run(argc, argv); }
+int main(int argc, char** argv) {
+    CQuilleryApp app;
+    return app.run(argc, argv);
+}

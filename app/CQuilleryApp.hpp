@@ -1,6 +1,21 @@
 #pragma once
 
-class CQuilleryApp {
+#include "platform/framework/Application.hpp"
+
+class CMainFrame;
+class CQuilleryDoc;
+
+/// The application object: registers the document template, starts the main window and
+/// handles About and Close.
+class CQuilleryApp : public pf::Application {
 public:
-    static int run(int argc, char** argv);
+    CQuilleryApp();
+
+    bool initInstance() override;
+
+    CMainFrame* frame() const;
+    CQuilleryDoc* doc() const;
+
+    /// Tools > Close: hides the window, then closes the document in order.
+    void OnClose();
 };

@@ -47,8 +47,12 @@ std::filesystem::path Device::folderFromArguments(const QStringList& arguments) 
     return chosen;
 }
 
-const std::filesystem::path& Device::folder() { return current_; }
+const std::filesystem::path& Device::folder() {
+    return current_;
+}
 
-bool Device::isNew() { return created_; }
+bool Device::isNew() {
+    return created_;
+}
 
 } // namespace pf

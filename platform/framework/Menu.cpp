@@ -68,7 +68,9 @@ bool Menu::enableItem(int id, bool enabled) {
     return true;
 }
 
-bool Menu::checkRadioItem(int first, int last, int id) { return checkIn(items_, first, last, id); }
+bool Menu::checkRadioItem(int first, int last, int id) {
+    return checkIn(items_, first, last, id);
+}
 
 const Menu::Item* Menu::find(int id) const {
     return findIn(const_cast<std::vector<Item>&>(items_), id);

@@ -1,88 +1,89 @@
-// STAND-IN until the note format branch merges (see NoteStream.hpp).
 #include "platform/ink/NoteStream.hpp"
 
-#include <QDataStream>
-#include <QIODevice>
+#include "platform/ink/NoteCodec.hpp"
+
+#include <QByteArray>
+#include <algorithm>
 
 namespace pf::ink {
+namespace {
+
+constexpr qsizetype kReadPieceBytes = qsizetype{1} << 16;
+
+} // namespace
 
 std::optional<NoteContent> readFromStream(EditStream& stream) {
+    stream.error = 0;
+    if (!stream.callback) {
+        stream.error = StreamBadCallback;
+        return std::nullopt;
+    }
+    // Ask for one byte beyond the limit, so a stream that holds more is told from one at it.
     QByteArray bytes;
-    quint8 buffer[4096];
+    qsizetype used = 0;
     for (;;) {
+        if (used == bytes.size()) {
+            const qsizetype grown = std::min<qsizetype>(std::max(kReadPieceBytes, bytes.size() * 2),
+                                                        NoteCodec::kMaxNoteBytes + 1);
+            if (grown == used) {
+                stream.error = StreamTooLarge;
+                return std::nullopt;
+            }
+            bytes.resize(grown);
+        }
+        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, kReadPieceBytes));
         qint32 done = 0;
-        const quint32 rc = stream.callback(stream.cookie, buffer, sizeof buffer, &done);
-        if (rc != 0) {
-            stream.error = rc;
+        const quint32 code = stream.callback(
+            stream.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
+        if (code != 0) {
+            stream.error = code;
             return std::nullopt;
         }
-        if (done <= 0)
+        if (done < 0 || done > offered) {
+            stream.error = StreamBadCallback;
+            return std::nullopt;
+        }
+        if (done == 0)
             break;
-        bytes.append(reinterpret_cast<const char*>(buffer), done);
+        used += done;
     }
-    NoteContent content;
-    if (bytes.isEmpty())
-        return content;
-    QDataStream in(bytes);
-    quint32 magic = 0, strokes = 0, spacers = 0;
-    in >> magic >> content.text >> content.pageStyle >> content.view >> content.zoom >> strokes;
-    if (magic != 0x51494e4b || strokes > quint32(bytes.size())) {
-        stream.error = 13;
-        return std::nullopt;
-    }
-    for (quint32 i = 0; i < strokes && in.status() == QDataStream::Ok; ++i) {
-        Stroke s;
-        quint32 n = 0;
-        in >> s.width >> s.color >> s.view >> n;
-        if (n > quint32(bytes.size()))
-            break;
-        s.points.resize(n);
-        for (auto& p : s.points)
-            in >> p.x >> p.y >> p.pressure;
-        content.strokes.push_back(std::move(s));
-    }
-    in >> spacers;
-    for (quint32 i = 0; i < spacers && in.status() == QDataStream::Ok && i < quint32(bytes.size());
-         ++i) {
-        Spacer s;
-        in >> s.block >> s.height;
-        content.spacers.push_back(s);
-    }
-    if (in.status() != QDataStream::Ok) {
-        stream.error = 13;
-        return std::nullopt;
-    }
-    return content;
+    std::optional<NoteContent> note = NoteCodec::decode(QByteArrayView(bytes.constData(), used));
+    if (!note)
+        stream.error = StreamNotANote;
+    return note;
 }
 
 bool writeToStream(const NoteContent& content, EditStream& stream) {
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << quint32(0x51494e4b) << content.text << content.pageStyle << content.view
-            << content.zoom << quint32(content.strokes.size());
-        for (const auto& s : content.strokes) {
-            out << s.width << s.color << s.view << quint32(s.points.size());
-            for (const auto& p : s.points)
-                out << p.x << p.y << p.pressure;
-        }
-        out << quint32(content.spacers.size());
-        for (const auto& s : content.spacers)
-            out << s.block << s.height;
+    stream.error = 0;
+    if (!stream.callback) {
+        stream.error = StreamBadCallback;
+        return false;
     }
-    qint32 at = 0;
-    while (at < bytes.size()) {
-        qint32 done = 0;
-        const quint32 rc =
-            stream.callback(stream.cookie, reinterpret_cast<quint8*>(bytes.data()) + at,
-                            qint32(bytes.size()) - at, &done);
-        if (rc != 0 || done <= 0) {
-            stream.error = rc ? rc : 29;
-            return false;
+    // Each piece is pushed until the callback has taken all of it.
+    const EncodeError result = NoteCodec::encode(content, [&stream](QByteArrayView piece) {
+        auto* p = reinterpret_cast<quint8*>(const_cast<char*>(piece.data()));
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const auto offered = qint32(left);
+            qint32 done = 0;
+            const quint32 code = stream.callback(stream.cookie, p, offered, &done);
+            if (code != 0) {
+                stream.error = code;
+                return false;
+            }
+            // A callback that takes nothing would loop for ever: count it as a failure.
+            if (done <= 0 || done > offered) {
+                stream.error = StreamBadCallback;
+                return false;
+            }
+            p += done;
+            left -= done;
         }
-        at += done;
-    }
-    return true;
+        return true;
+    });
+    if (result == EncodeError::Unencodable)
+        stream.error = StreamUnencodable;
+    return result == EncodeError::None;
 }
 
 } // namespace pf::ink

@@ -105,6 +105,8 @@ std::optional<QString> InteractivePrompts::openFile(const OpenFileRequest& reque
     return device;
 }
 
-int InteractivePrompts::runModal(QDialog& dialog) { return dialog.exec(); }
+int InteractivePrompts::runModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
 } // namespace pf

@@ -18,9 +18,13 @@ QString& captionText() {
 
 } // namespace
 
-PromptHandler& Prompts::handler() { return installed ? *installed : interactive(); }
+PromptHandler& Prompts::handler() {
+    return installed ? *installed : interactive();
+}
 
-void Prompts::setHandler(PromptHandler* handler) { installed = handler; }
+void Prompts::setHandler(PromptHandler* handler) {
+    installed = handler;
+}
 
 int Prompts::messageBox(const QString& text, MessageButtons buttons, MessageIcon icon,
                         QWidget* owner) {
@@ -35,10 +39,16 @@ std::optional<QString> Prompts::openFile(const QString& filter, QWidget* owner) 
     return handler().openFile({filter, QString(), QString(), owner});
 }
 
-int Prompts::runModal(QDialog& dialog) { return handler().runModal(dialog); }
+int Prompts::runModal(QDialog& dialog) {
+    return handler().runModal(dialog);
+}
 
-void Prompts::setCaption(const QString& caption) { captionText() = caption; }
+void Prompts::setCaption(const QString& caption) {
+    captionText() = caption;
+}
 
-const QString& Prompts::caption() { return captionText(); }
+const QString& Prompts::caption() {
+    return captionText();
+}
 
 } // namespace pf

@@ -36,14 +36,14 @@ struct MessageRequest {
 };
 
 struct PopupRequest {
-    Menu menu;               ///< the items as shown: grayed and checked states included
-    QPoint screenPos;        ///< the anchor point, in screen coordinates
-    unsigned flags = 0;      ///< PopupFlags
+    Menu menu;          ///< the items as shown: grayed and checked states included
+    QPoint screenPos;   ///< the anchor point, in screen coordinates
+    unsigned flags = 0; ///< PopupFlags
     QWidget* owner = nullptr;
 };
 
 struct OpenFileRequest {
-    QString filter;          ///< "description|pattern|...||"
+    QString filter; ///< "description|pattern|...||"
     QString initialName;
     QString defaultExtension;
     QWidget* owner = nullptr;

@@ -4,11 +4,17 @@
 
 namespace testing_support {
 
-ScriptedPrompts::ScriptedPrompts() { pf::Prompts::setHandler(this); }
+ScriptedPrompts::ScriptedPrompts() {
+    pf::Prompts::setHandler(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { pf::Prompts::setHandler(nullptr); }
+ScriptedPrompts::~ScriptedPrompts() {
+    pf::Prompts::setHandler(nullptr);
+}
 
-void ScriptedPrompts::answerMessage(int answer) { script_.emplace_back(std::in_place_index<0>, answer); }
+void ScriptedPrompts::answerMessage(int answer) {
+    script_.emplace_back(std::in_place_index<0>, answer);
+}
 
 void ScriptedPrompts::answerPopup(int command) {
     script_.emplace_back(std::in_place_index<1>, std::make_pair(command, 0));

@@ -22,7 +22,7 @@ public:
         pf::MessageRequest message; ///< for Message
         pf::PopupRequest popup;     ///< for Popup
         pf::OpenFileRequest openFile;
-        QString dialogClass;        ///< for Modal: the dialog's class name
+        QString dialogClass; ///< for Modal: the dialog's class name
     };
 
     ScriptedPrompts();

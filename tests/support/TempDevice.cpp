@@ -6,9 +6,13 @@
 
 namespace testing_support {
 
-TempDevice::TempDevice() { valid_ = dir_.isValid() && pf::Device::open(folder()); }
+TempDevice::TempDevice() {
+    valid_ = dir_.isValid() && pf::Device::open(folder());
+}
 
-std::filesystem::path TempDevice::folder() const { return dir_.path().toStdString(); }
+std::filesystem::path TempDevice::folder() const {
+    return dir_.path().toStdString();
+}
 
 std::filesystem::path TempDevice::host(const QString& devicePath) const {
     QString relative = devicePath;

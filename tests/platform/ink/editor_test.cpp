@@ -717,22 +717,36 @@ private slots:
         QTest::addColumn<bool>("in");
         QTest::addColumn<quint32>("flags");
         QTest::addColumn<quint32>("callbackError");
-        QTest::newRow("in: other flags") << true << quint32(0x0001) << 0u;
-        QTest::newRow("in: text flags") << true << quint32(0x10801) << 0u;
-        QTest::newRow("in: callback fails") << true << StreamFormatNote << 5u;
-        QTest::newRow("out: other flags") << false << quint32(2) << 0u;
-        QTest::newRow("out: callback fails") << false << StreamFormatNote << 112u;
+        QTest::addColumn<QString>("bytes"); // what stream-in is offered
+        const quint32 note = StreamFormatNote;
+        QTest::newRow("in: other flags") << true << quint32(0x0001) << 0u << "note";
+        QTest::newRow("in: text flags") << true << quint32(0x10801) << 0u << "note";
+        QTest::newRow("in: callback fails") << true << note << 5u << "note";
+        QTest::newRow("in: truncated note") << true << note << 0u << "truncated";
+        QTest::newRow("in: damaged note") << true << note << 0u << "damaged";
+        QTest::newRow("in: another program's file") << true << note << 0u << "foreign";
+        QTest::newRow("out: other flags") << false << quint32(2) << 0u << "";
+        QTest::newRow("out: callback fails") << false << note << 112u << "";
     }
     void streamFailuresSetTheErrorAndKeepTheNote() {
         QFETCH(bool, in);
         QFETCH(quint32, flags);
         QFETCH(quint32, callbackError);
+        QFETCH(QString, bytes);
         const NoteContent note = sampleNote();
         editor_->setContent(note);
-        MemoryStream m{streamOutBytes(editor_)};
+        MemoryStream m;
+        if (in) {
+            m.bytes = streamOutBytes(editor_);
+            if (bytes == "truncated")
+                m.bytes.chop(m.bytes.size() / 3);
+            else if (bytes == "damaged")
+                m.bytes[m.bytes.size() / 2] = char(m.bytes[m.bytes.size() / 2] ^ 0x5a);
+            else if (bytes == "foreign")
+                m.bytes = QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n");
+        }
         m.failWith = callbackError;
         EditStream s = streamOf(m, in ? readMemory : writeMemory);
-        const QByteArray before = m.bytes;
         const bool ok = in ? editor_->streamIn(flags, s) : editor_->streamOut(flags, s);
         QVERIFY(!ok);
         QVERIFY(s.error != 0);
@@ -740,8 +754,8 @@ private slots:
             QCOMPARE(s.error, callbackError);
         QCOMPARE(editor_->content(), note);
         QVERIFY(!editor_->isModified());
-        if (!in && !callbackError)
-            QCOMPARE(m.bytes, before); // nothing written under a wrong format
+        if (!in)
+            QVERIFY(m.bytes.isEmpty() || callbackError); // nothing written under a wrong format
     }
 
     void damagedContentIsHeldInBounds() {

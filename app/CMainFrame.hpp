@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/framework/CommandBar.hpp"
+#include "platform/framework/FrameWindow.hpp"
+#include "platform/framework/StaticSplitter.hpp"
+
+#include <QStringList>
+
+class CNotesPreview;
+class CQuilleryView;
+
+/// The main window: the command bar on top, the note pane above the tree below it.
+/// It routes commands and hands New Folder, New Note and Refresh to the tree.
+class CMainFrame : public pf::FrameWindow {
+    Q_OBJECT
+public:
+    static constexpr unsigned CommandBarStyle = 0x50002800;
+    static constexpr int CommandBarId = 59392;
+    static constexpr unsigned SplitterStyle = 0x50000000;
+    static constexpr int SplitterId = 59648;
+    static constexpr int NotePaneHeight = 140;
+
+    CMainFrame();
+
+    bool preCreateWindow(pf::WindowCreateParams& params) override;
+    int onCreate() override;
+    bool onCreateClient(pf::CreateContext& context) override;
+
+    pf::CommandBar& commandBar() { return commandBar_; }
+    const QStringList& toolTips() const { return toolTips_; }
+    CNotesPreview* notePane() const;
+    CQuilleryView* tree() const;
+
+private:
+    pf::StaticSplitter splitter_;
+    pf::CommandBar commandBar_;
+    QStringList toolTips_;
+};

@@ -1,0 +1,5 @@
+#include "notepane/CNotesPreview.hpp"
+
+CNotesPreview::CNotesPreview() {
+    setObjectName(QStringLiteral("notePane"));
+}

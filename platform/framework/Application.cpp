@@ -1,0 +1,98 @@
+#include "platform/framework/Application.hpp"
+
+#include "platform/device/Device.hpp"
+#include "platform/framework/Document.hpp"
+#include "platform/framework/FrameWindow.hpp"
+#include "platform/framework/SingleDocTemplate.hpp"
+#include "platform/prompts/Prompts.hpp"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace pf {
+namespace {
+Application* current = nullptr;
+}
+
+Application::Application() {
+    current = this;
+}
+
+Application::~Application() {
+    template_.reset();
+    if (current == this)
+        current = nullptr;
+}
+
+Application* Application::instance() {
+    return current;
+}
+
+int Application::run(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QTextStream err(stderr);
+    const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
+    if (folder.empty()) {
+        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName() << " [--device DIR]\n";
+        return 2;
+    }
+    if (!Device::open(folder)) {
+        err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
+        return 1;
+    }
+    if (!start())
+        return 1;
+    QObject::connect(&qapp, &QGuiApplication::commitDataRequest, &qapp,
+                     [this](QSessionManager&) { requestClose(); });
+    return qapp.exec();
+}
+
+bool Application::start() {
+    appName_ = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    Prompts::setCaption(appName_);
+    if (!initInstance())
+        return false;
+    if (FrameWindow* frame = mainWindow())
+        QObject::connect(frame, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    return true;
+}
+
+void Application::addDocTemplate(std::unique_ptr<SingleDocTemplate> docTemplate) {
+    template_ = std::move(docTemplate);
+}
+
+bool Application::processShellCommand() {
+    return template_ && template_->openNewDocument();
+}
+
+FrameWindow* Application::mainWindow() const {
+    return template_ ? template_->frame() : nullptr;
+}
+
+Document* Application::document() const {
+    return template_ ? template_->document() : nullptr;
+}
+
+void Application::hideApplication() {
+    if (FrameWindow* frame = mainWindow())
+        frame->hide();
+}
+
+void Application::closeAllDocuments(bool) {
+    if (template_)
+        template_->closeDocument();
+}
+
+void Application::requestClose() {
+    if (closing_ || !closeCommand_)
+        return;
+    closing_ = true;
+    if (FrameWindow* frame = mainWindow())
+        frame->routeCommand(closeCommand_);
+    else
+        onCommand(closeCommand_);
+    closing_ = false;
+}
+
+} // namespace pf

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/framework/CommandTarget.hpp"
+
+#include <QString>
+#include <memory>
+
+namespace pf {
+
+class Document;
+class FrameWindow;
+class SingleDocTemplate;
+
+/// The application object: one per run, the last target of command routing.
+class Application : public CommandTarget {
+public:
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// The application object of this run, or nullptr.
+    static Application* instance();
+
+    /// Starts the application; false ends it.
+    virtual bool initInstance() = 0;
+
+    /// Runs the program: the Qt application, the device folder chosen by `--device DIR`,
+    /// initInstance, then the event loop until the main window is gone. Returns the exit code.
+    int run(int argc, char** argv);
+    /// Names the application and runs initInstance inside an existing Qt application (the
+    /// device folder must be open). Tests start the program this way.
+    bool start();
+
+    /// The program file's name without its extension: the caption of every message box.
+    const QString& appName() const { return appName_; }
+    /// The name under which the framework would keep its own settings (it keeps none).
+    void setRegistryKey(const QString& key) { registryKey_ = key; }
+    const QString& registryKey() const { return registryKey_; }
+
+    void addDocTemplate(std::unique_ptr<SingleDocTemplate> docTemplate);
+    /// Acts on the command line: a plain start opens a new document. False when that fails.
+    bool processShellCommand();
+
+    FrameWindow* mainWindow() const;
+    Document* document() const;
+    /// Hides the application's windows, the main window first.
+    void hideApplication();
+    /// Closes every document; the application ends when its main window is gone.
+    void closeAllDocuments(bool endSession);
+
+    /// The command that closes the application in order; the window's close button and the
+    /// end of the desktop session give it.
+    void setCloseCommand(int command) { closeCommand_ = command; }
+    void requestClose();
+
+private:
+    QString appName_;
+    QString registryKey_;
+    std::unique_ptr<SingleDocTemplate> template_;
+    int closeCommand_ = 0;
+    bool closing_ = false;
+};
+
+} // namespace pf

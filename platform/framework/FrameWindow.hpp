@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/framework/CommandTarget.hpp"
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QString>
+#include <vector>
+
+namespace pf {
+
+class Application;
+class Document;
+class View;
+
+/// What a frame asks for before its window exists; preCreateWindow may change it.
+struct WindowCreateParams {
+    QString title;
+    unsigned style = 0;
+};
+
+/// One keyboard shortcut and the command it gives.
+struct Accelerator {
+    QKeySequence keys;
+    int command = 0;
+};
+
+/// Hands the document to the views the frame creates.
+struct CreateContext {
+    Document* document = nullptr;
+};
+
+/// The main window: it holds the command bar and the panes, and routes commands.
+class FrameWindow : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    FrameWindow();
+    ~FrameWindow() override;
+
+    /// Adjusts the creation parameters; false stops the window from being created.
+    virtual bool preCreateWindow(WindowCreateParams&) { return true; }
+    /// Builds the frame's own parts (command bar); -1 fails the creation.
+    virtual int onCreate() { return 0; }
+    /// Builds the client area (splitter and views); false fails the creation.
+    virtual bool onCreateClient(CreateContext&) { return false; }
+
+    /// Runs the creation steps in order; false when any of them fails.
+    bool create(Document* document, const WindowCreateParams& params, const QIcon& icon);
+
+    /// Installs keyboard shortcuts that route their commands through this frame.
+    void installAccelerators(const std::vector<Accelerator>& accelerators);
+
+    View* activeView() const { return activeView_; }
+    void setActiveView(View* view);
+    Document* document() const { return document_; }
+
+    /// Offers `id` to the active view, the document, this frame and the application, in
+    /// that order. True when one of them handled it.
+    bool routeCommand(int id);
+    /// The state of `id` from the first target that knows it; disabled when none does.
+    CommandState commandState(int id);
+
+    /// Destroys the window: every view is told (onDestroy), then the frame goes.
+    void destroyWindow();
+
+signals:
+    /// A command was routed (handled or not); the command bar refreshes its buttons.
+    void commandRouted(int id);
+
+protected:
+    /// The window's close button and the end of the desktop session close the application
+    /// through its Close command, so the open note is saved and remembered.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class Document;
+    Document* document_ = nullptr;
+    View* activeView_ = nullptr;
+    bool destroying_ = false;
+};
+
+} // namespace pf

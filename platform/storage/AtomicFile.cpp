@@ -1,0 +1,131 @@
+#include "platform/storage/AtomicFile.hpp"
+
+#include "platform/storage/RenameWithoutReplacing.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+
+namespace pf {
+
+namespace {
+
+std::string randomTempName() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".quillery-%016llx.tmp",
+                  static_cast<unsigned long long>(generator()));
+    return name;
+}
+
+// Folder syncs are refused by some file systems; that loses no data.
+bool syncFolder(int folder) {
+    return ::fsync(folder) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(UniqueFd folder, UniqueFd file, std::string tempName, std::string target)
+    : folder_(std::move(folder)), file_(std::move(file)), tempName_(std::move(tempName)),
+      target_(std::move(target)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : folder_(std::move(other.folder_)), file_(std::move(other.file_)),
+      tempName_(std::move(other.tempName_)), target_(std::move(other.target_)),
+      pending_(std::exchange(other.pending_, false)), error_(other.error_) {}
+
+AtomicFile::~AtomicFile() {
+    abort();
+}
+
+std::optional<AtomicFile> AtomicFile::start(UniqueFd folder, std::string target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = randomTempName();
+        // 0666 before the umask: the permissions of any newly created file.
+        UniqueFd file(::openat(folder.get(), name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.isValid())
+            return AtomicFile(std::move(folder), std::move(file), std::move(name),
+                              std::move(target));
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool AtomicFile::write(QByteArrayView bytes) {
+    if (!pending_ || !file_.isValid()) {
+        error_ = error_ ? error_ : EBADF;
+        return false;
+    }
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(file_.get(), data, static_cast<size_t>(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail();
+        }
+        data += done;
+        left -= done;
+    }
+    return true;
+}
+
+bool AtomicFile::finish() {
+    if (!pending_ || !file_.isValid()) {
+        error_ = error_ ? error_ : EBADF;
+        return false;
+    }
+    if (::fsync(file_.get()) != 0)
+        return fail();
+    // close() reports late write errors of some file systems.
+    if (::close(file_.release()) != 0)
+        return fail();
+    return true;
+}
+
+bool AtomicFile::commit() {
+    return publish(true);
+}
+
+bool AtomicFile::commitWithoutReplacing() {
+    return publish(false);
+}
+
+bool AtomicFile::publish(bool replace) {
+    if (!finish())
+        return false;
+    const bool placed =
+        replace ? ::renameat(folder_.get(), tempName_.c_str(), folder_.get(), target_.c_str()) == 0
+                : renameWithoutReplacing(folder_.get(), tempName_.c_str(), folder_.get(),
+                                         target_.c_str(), true);
+    if (!placed)
+        return fail();
+    pending_ = false;
+    if (!syncFolder(folder_.get())) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::fail() {
+    error_ = errno;
+    abort();
+    return false;
+}
+
+void AtomicFile::abort() {
+    if (!pending_)
+        return;
+    pending_ = false;
+    file_.reset();
+    const int saved = errno;
+    ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+    errno = saved;
+}
+
+} // namespace pf

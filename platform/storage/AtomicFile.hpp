@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/storage/UniqueFd.hpp"
+
+#include <QByteArrayView>
+#include <optional>
+#include <string>
+
+namespace pf {
+
+/// Writes a file of the storage as a whole (made by `Storage::createForWriting`).
+///
+/// The bytes go to a temporary file in the target's folder; `commit` syncs it and renames it
+/// over the target, then syncs the folder. Until then, and whenever a step fails, the old
+/// file stays as it was. Destroying the writer without a commit aborts it.
+class AtomicFile {
+public:
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    /// Appends `bytes`; after a failure the writer only aborts.
+    bool write(QByteArrayView bytes);
+    /// Puts the written content in place of the target. False when it was not put in place
+    /// (the old file stays whole) or, rarely, when the folder could not be synced after it.
+    bool commit();
+    /// The system error code of the failure, 0 while none happened.
+    int error() const { return error_; }
+
+private:
+    friend class Storage;
+    AtomicFile(UniqueFd folder, UniqueFd file, std::string tempName, std::string target);
+    /// Creates a temporary file in `folder`, or nullopt with errno set.
+    static std::optional<AtomicFile> start(UniqueFd folder, std::string target);
+    /// Syncs and closes the temporary file; false (and aborted) when that fails.
+    bool finish();
+    /// Puts the temporary file at the target only when nothing is there (for copies).
+    bool commitWithoutReplacing();
+    /// Removes the temporary file; the target is never touched.
+    void abort();
+    bool publish(bool replace);
+    bool fail();
+
+    UniqueFd folder_;
+    UniqueFd file_;
+    std::string tempName_;
+    std::string target_;
+    bool pending_ = true;
+    int error_ = 0;
+};
+
+} // namespace pf

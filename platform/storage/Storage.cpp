@@ -1,0 +1,371 @@
+#include "platform/storage/Storage.hpp"
+
+#include "platform/storage/RenameWithoutReplacing.hpp"
+#include "platform/storage/StoragePath.hpp"
+
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace pf {
+
+namespace {
+
+thread_local int lastError_ = 0;
+
+constexpr std::size_t maxNameBytes = 255; // NAME_MAX of the host file systems
+constexpr char refused[] = "\\/:*?\"<>|";
+
+bool succeed() {
+    lastError_ = 0;
+    return true;
+}
+
+bool fail(int code = errno) {
+    lastError_ = code;
+    return false;
+}
+
+std::optional<StoragePath> parse(const QString& path) {
+    std::optional<StoragePath> parsed = StoragePath::parse(path);
+    if (!parsed)
+        fail(EINVAL);
+    return parsed;
+}
+
+// A path that names something other than the root (which cannot be moved or deleted).
+std::optional<StoragePath> parseEntry(const QString& path) {
+    std::optional<StoragePath> parsed = parse(path);
+    if (parsed && parsed->isRoot()) {
+        fail(EBUSY);
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+bool isDot(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The device name of a host entry, or nullopt when no device path could name it
+// (refused characters, bytes that are not UTF-8, over-long names).
+std::optional<QString> deviceName(const char* name) {
+    bool ascii = true;
+    std::size_t length = 0;
+    for (; name[length]; ++length) {
+        const auto byte = static_cast<unsigned char>(name[length]);
+        if (byte < 0x20 || std::strchr(refused, byte))
+            return std::nullopt;
+        ascii = ascii && byte < 0x80;
+    }
+    if (ascii)
+        return QString::fromLatin1(name, static_cast<qsizetype>(length));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(QByteArrayView(name, static_cast<qsizetype>(length)));
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+Storage::Kind kindOf(mode_t mode) {
+    if (S_ISREG(mode))
+        return Storage::Kind::File;
+    return S_ISDIR(mode) ? Storage::Kind::Folder : Storage::Kind::Other;
+}
+
+// Removes `name` in `folder` and, for a folder, everything in it, following no link.
+bool removeEntry(int folder, const char* name, unsigned char type);
+
+bool removeContents(int fd) {
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    // Names first, deletions after: the listing is not changed while it is read.
+    std::vector<std::pair<std::string, unsigned char>> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isDot(entry->d_name))
+            names.emplace_back(entry->d_name, entry->d_type);
+        errno = 0;
+    }
+    bool ok = errno == 0;
+    for (std::size_t i = 0; ok && i < names.size(); ++i)
+        ok = removeEntry(::dirfd(dir), names[i].first.c_str(), names[i].second);
+    const int saved = errno;
+    ::closedir(dir);
+    errno = saved;
+    return ok;
+}
+
+bool removeEntry(int folder, const char* name, unsigned char type) {
+    if (type == DT_DIR || type == DT_UNKNOWN) {
+        const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            return removeContents(fd) && ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+        // Not a folder after all (a link, or replaced since it was listed): unlink it.
+        if (errno != ENOTDIR && errno != ELOOP)
+            return false;
+    }
+    return ::unlinkat(folder, name, 0) == 0;
+}
+
+} // namespace
+
+bool Storage::isValidName(QStringView name) {
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x20 || (c < 0x80 && std::strchr(refused, static_cast<char>(c))))
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            // A pair is one character; a lone half has no UTF-8 form on the host.
+            if (i + 1 == name.size() || !QChar::isLowSurrogate(name[i + 1].unicode()))
+                return false;
+            ++i;
+            bytes += 4;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        } else {
+            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes <= maxNameBytes;
+}
+
+bool Storage::isValidPath(const QString& path) {
+    return StoragePath::parse(path).has_value();
+}
+
+std::optional<std::filesystem::path> Storage::hostPath(const QString& path) {
+    const std::optional<StoragePath> parsed = parse(path);
+    if (!parsed)
+        return std::nullopt;
+    succeed();
+    return parsed->host();
+}
+
+std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder) {
+    const std::optional<StoragePath> parsed = parse(folder);
+    if (!parsed)
+        return std::nullopt;
+    UniqueFd fd = parsed->openFolder();
+    if (!fd.isValid()) {
+        fail();
+        return std::nullopt;
+    }
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir) {
+        fail();
+        return std::nullopt;
+    }
+    fd.release();
+    std::vector<Entry> entries;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isDot(entry->d_name))
+            continue;
+        std::optional<QString> name = deviceName(entry->d_name);
+        if (!name)
+            continue;
+        Kind kind = Kind::Other;
+        if (entry->d_type == DT_REG) {
+            kind = Kind::File;
+        } else if (entry->d_type == DT_DIR) {
+            kind = Kind::Folder;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = kindOf(st.st_mode);
+        }
+        entries.push_back({std::move(*name), kind});
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        fail(readError);
+        return std::nullopt;
+    }
+    succeed();
+    return entries;
+}
+
+bool Storage::exists(const QString& path) {
+    const std::optional<StoragePath> parsed = parse(path);
+    if (!parsed)
+        return false;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid())
+        return fail();
+    if (parsed->isRoot())
+        return succeed();
+    struct stat st {};
+    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail();
+    return succeed();
+}
+
+bool Storage::isFolder(const QString& path) {
+    const std::optional<StoragePath> parsed = parse(path);
+    if (!parsed)
+        return false;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid())
+        return fail();
+    if (parsed->isRoot())
+        return succeed();
+    struct stat st {};
+    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail();
+    return S_ISDIR(st.st_mode) ? succeed() : fail(ENOTDIR);
+}
+
+bool Storage::createFolder(const QString& path) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return false;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid() || ::mkdirat(parent.get(), parsed->leaf().c_str(), 0777) != 0)
+        return fail();
+    return succeed();
+}
+
+std::optional<FileReader> Storage::openForReading(const QString& path) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return std::nullopt;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid()) {
+        fail();
+        return std::nullopt;
+    }
+    // Non-blocking so that a FIFO cannot hang the open; checked to be a regular file below.
+    UniqueFd fd(::openat(parent.get(), parsed->leaf().c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.isValid() || ::fstat(fd.get(), &st) != 0) {
+        fail();
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return std::nullopt;
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail();
+        return std::nullopt;
+    }
+    succeed();
+    return FileReader(std::move(fd));
+}
+
+std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return std::nullopt;
+    UniqueFd parent = parsed->openParent();
+    if (!parent.isValid()) {
+        fail();
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+        return std::nullopt;
+    }
+    std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), parsed->leaf());
+    if (!file) {
+        fail();
+        return std::nullopt;
+    }
+    succeed();
+    return file;
+}
+
+bool Storage::move(const QString& from, const QString& to) {
+    const std::optional<StoragePath> source = parseEntry(from);
+    const std::optional<StoragePath> target = source ? parseEntry(to) : std::nullopt;
+    if (!target)
+        return false;
+    const UniqueFd sourceParent = source->openParent();
+    const UniqueFd targetParent = target->openParent();
+    struct stat st {};
+    if (!sourceParent.isValid() || !targetParent.isValid() ||
+        ::fstatat(sourceParent.get(), source->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail();
+    if (!renameWithoutReplacing(sourceParent.get(), source->leaf().c_str(), targetParent.get(),
+                                target->leaf().c_str(), S_ISREG(st.st_mode)))
+        return fail();
+    return succeed();
+}
+
+bool Storage::copyFile(const QString& from, const QString& to) {
+    const std::optional<StoragePath> target = parseEntry(to);
+    if (!target)
+        return false;
+    std::optional<FileReader> source = openForReading(from);
+    if (!source)
+        return false;
+    UniqueFd targetParent = target->openParent();
+    if (!targetParent.isValid())
+        return fail();
+    // Checked early to spare a useless copy; the final rename checks again without a gap.
+    struct stat st {};
+    if (::fstatat(targetParent.get(), target->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return fail(EEXIST);
+    std::optional<AtomicFile> copy = AtomicFile::start(std::move(targetParent), target->leaf());
+    if (!copy)
+        return fail();
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 got = source->read(buffer, sizeof buffer);
+        if (got < 0)
+            return fail(source->error());
+        if (got == 0)
+            break;
+        if (!copy->write(QByteArrayView(buffer, got)))
+            return fail(copy->error());
+    }
+    if (!copy->commitWithoutReplacing())
+        return fail(copy->error());
+    return succeed();
+}
+
+bool Storage::removeFile(const QString& path) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return false;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid() || ::unlinkat(parent.get(), parsed->leaf().c_str(), 0) != 0)
+        return fail();
+    return succeed();
+}
+
+bool Storage::removeTree(const QString& path) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return false;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid())
+        return fail();
+    const char* leaf = parsed->leaf().c_str();
+    const int fd = ::openat(parent.get(), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !removeContents(fd) || ::unlinkat(parent.get(), leaf, AT_REMOVEDIR) != 0)
+        return fail();
+    return succeed();
+}
+
+int Storage::lastError() {
+    return lastError_;
+}
+
+} // namespace pf

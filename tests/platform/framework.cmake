@@ -1,0 +1,1 @@
+quillery_add_test(framework_test framework/framework_test.cpp)

@@ -1,0 +1,1 @@
+quillery_add_test(storage_test storage/StorageTest.cpp)

@@ -1,0 +1,27 @@
+#include "tests/support/RunningApp.hpp"
+
+#include "res/ResourceIds.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace testing_support {
+
+RunningApp::RunningApp() : app_(std::make_unique<CQuilleryApp>()) {}
+
+RunningApp::~RunningApp() {
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool RunningApp::start() {
+    return app_->start();
+}
+
+void RunningApp::close() {
+    if (CMainFrame* window = frame())
+        window->routeCommand(res::ID_CLOSE);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace testing_support
