@@ -225,7 +225,9 @@ void Dialog::centerWindow() {
     else if (QScreen* screen = this->screen())
         over = screen->availableGeometry();
     if (over.isValid())
-        move(over.center() - QPoint(width() / 2, height() / 2));
+        // The client areas' centres meet; the window manager adds the frames around them.
+        setGeometry(over.x() + (over.width() - width()) / 2,
+                    over.y() + (over.height() - height()) / 2, width(), height());
 }
 
 bool Dialog::onInitDialog() {
