@@ -57,7 +57,8 @@ DeviceFileDialog::DeviceFileDialog(const QString& filter, QWidget* parent)
     layout->addWidget(buttons);
 
     connect(up_, &QPushButton::clicked, this, &DeviceFileDialog::goUp);
-    connect(entries_, &QListWidget::itemActivated, this, &DeviceFileDialog::activate);
+    // Enter reaches the Open button, which activates the current entry too.
+    connect(entries_, &QListWidget::itemDoubleClicked, this, &DeviceFileDialog::activate);
     connect(types_, &QComboBox::currentIndexChanged, this, &DeviceFileDialog::refresh);
     connect(buttons, &QDialogButtonBox::accepted, this, &DeviceFileDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DeviceFileDialog::reject);
