@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/framework/Document.hpp"
+#include "platform/tree/TreeItem.hpp"
 
 #include <QString>
 #include <cstdint>
@@ -38,6 +39,6 @@ public:
 
     /// The path the note pane gave a new note from its first line.
     QString NamedNotePath;
-    /// The tree item of the most recently created note (an opaque tree handle; 0 for none).
-    quintptr NewNoteItem = 0;
+    /// The tree item of the most recently created note; null until New Note makes one.
+    pf::TreeItem NewNoteItem;
 };

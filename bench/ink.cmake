@@ -1,0 +1,1 @@
+quillery_add_bench(ink_stream_bench ${CMAKE_CURRENT_SOURCE_DIR}/ink/stream_bench.cpp)
