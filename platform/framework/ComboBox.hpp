@@ -12,7 +12,6 @@ public:
     ComboBox() = default;
     explicit ComboBox(QComboBox* box) : box_(box) {}
 
-    bool isValid() const { return box_ != nullptr; }
     /// Appends an entry; its position, or -1 without a control.
     int addString(const QString& text);
     /// Removes the entry at `index`; false when there is none.

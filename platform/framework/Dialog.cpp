@@ -57,7 +57,7 @@ QString objectNameOf(const DialogControl& control, int index) {
 } // namespace
 
 Dialog::Dialog(const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), templateId_(dialogTemplate.id), units_(templateFont(dialogTemplate)) {
+    : QDialog(parent), units_(templateFont(dialogTemplate)) {
     setObjectName(QStringLiteral("dialog%1").arg(dialogTemplate.id));
     setWindowTitle(dialogTemplate.caption);
     setFont(templateFont(dialogTemplate));
@@ -180,29 +180,12 @@ EditField Dialog::editField(int id) const {
     return EditField(qobject_cast<QLineEdit*>(control(id)));
 }
 
-QString Dialog::controlText(int id) const {
-    QWidget* widget = control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return edit->text();
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* box = qobject_cast<QComboBox*>(widget))
-        return box->currentText();
-    return QString();
-}
-
 void Dialog::setControlText(int id, const QString& text) {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setText(text);
-    else if (auto* box = qobject_cast<QComboBox*>(widget); box && box->isEditable())
-        box->setEditText(text);
 }
 
 QRect Dialog::controlScreenRect(int id) const {

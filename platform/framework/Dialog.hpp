@@ -29,14 +29,11 @@ public:
     /// Without a parent the main window owns it. Returns IdOk or IdCancel.
     int doModal();
 
-    int templateId() const { return templateId_; }
-    const DialogUnits& units() const { return units_; }
-
     /// Control `id`, or nullptr.
     QWidget* control(int id) const;
     ComboBox comboBox(int id) const;
     EditField editField(int id) const;
-    QString controlText(int id) const;
+    /// Sets the text of edit field or label `id`.
     void setControlText(int id, const QString& text);
     /// Where control `id` is on the screen.
     QRect controlScreenRect(int id) const;
@@ -69,7 +66,6 @@ protected:
 private:
     QWidget* createControl(const DialogControl& control);
 
-    int templateId_ = 0;
     DialogUnits units_;
     std::map<int, QWidget*> controls_;
     std::map<int, std::function<void()>> clicked_;

@@ -12,7 +12,6 @@ public:
     EditField() = default;
     explicit EditField(QLineEdit* edit) : edit_(edit) {}
 
-    bool isValid() const { return edit_ != nullptr; }
     /// Replaces the selection with `text`, or inserts it at the caret when nothing is
     /// selected; the change can be undone. The field need not have the focus.
     void replaceSel(const QString& text);
