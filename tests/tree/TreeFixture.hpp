@@ -132,7 +132,9 @@ public:
         if (!editor)
             return false;
         editor->selectAll();
-        if (!text.isEmpty())
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else
             QTest::keyClicks(editor, text);
         QTest::keyClick(editor, key);
         return tree().labelEditor() == nullptr;
