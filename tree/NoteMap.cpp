@@ -6,3 +6,9 @@ std::optional<QString> NoteMap::lookup(pf::TreeItem item) const {
         return std::nullopt;
     return *found;
 }
+
+void NoteMap::removeAll() {
+    const qsizetype size = paths_.size();
+    paths_.clear();
+    paths_.reserve(size);
+}

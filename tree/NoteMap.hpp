@@ -15,7 +15,8 @@ public:
     /// The path of `item`, or nullopt when it has no entry.
     std::optional<QString> lookup(pf::TreeItem item) const;
     void remove(pf::TreeItem item) { paths_.remove(item); }
-    void removeAll() { paths_.clear(); }
+    /// Removes every entry, keeping the room for as many (a rebuilt tree is about as big).
+    void removeAll();
     int size() const { return static_cast<int>(paths_.size()); }
 
 private:
