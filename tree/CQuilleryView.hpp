@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class CQuilleryDoc;
