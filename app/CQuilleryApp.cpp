@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
+#include "dialogs/CAboutDlg.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
 #include "res/Menus.hpp"
@@ -17,6 +18,7 @@ constexpr int InitialHeight = 640;
 CQuilleryApp::CQuilleryApp() {
     setCloseCommand(res::ID_CLOSE);
     bindCommand(res::ID_CLOSE, [this] { OnClose(); });
+    bindCommand(res::ID_APP_ABOUT, [this] { OnAppAbout(); });
     // Ctrl+Q closes as Tools > Close does, so the open note is saved and remembered.
     bindCommand(res::ID_APP_EXIT, [this] { OnClose(); });
 }
@@ -46,6 +48,11 @@ CMainFrame* CQuilleryApp::frame() const {
 
 CQuilleryDoc* CQuilleryApp::doc() const {
     return static_cast<CQuilleryDoc*>(document());
+}
+
+void CQuilleryApp::OnAppAbout() {
+    CAboutDlg about;
+    about.doModal();
 }
 
 void CQuilleryApp::OnClose() {

@@ -16,6 +16,8 @@ public:
     CMainFrame* frame() const;
     CQuilleryDoc* doc() const;
 
+    /// Tools > About: shows the About box.
+    void OnAppAbout();
     /// Tools > Close: hides the window, then closes the document in order.
     void OnClose();
 };

@@ -1,11 +1,15 @@
 #include "app/CQuilleryDoc.hpp"
 
 #include "app/Hints.hpp"
+#include "dialogs/COptionsDlg.hpp"
+#include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
 
 const QString CQuilleryDoc::SettingsKey = QStringLiteral("Software\\Orvanel\\Quillery");
 
-CQuilleryDoc::CQuilleryDoc() = default;
+CQuilleryDoc::CQuilleryDoc() {
+    bindCommand(res::ID_OPTIONS, [this] { OnOptions(); });
+}
 
 bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
@@ -32,4 +36,54 @@ void CQuilleryDoc::onCloseDocument() {
     key.WriteString(QStringLiteral("ActiveFileName"), ActiveFileName);
     updateAllViews(nullptr, HINT_SAVE_NOTE);
     pf::Document::onCloseDocument();
+}
+
+void CQuilleryDoc::OnOptions() {
+    COptionsDlg dlg;
+    dlg.AutoSave = static_cast<int>(AutoSave);
+    dlg.NewNoteFormat = NewNoteFormat;
+    dlg.NewNotePageStyle = static_cast<int>(NewNotePageStyle);
+    dlg.NewNoteZoom = NewNoteZoom;
+    dlg.PreviewNoteZoom = PreviewNoteZoom;
+    dlg.ShowAllFolders = static_cast<int>(ShowAllFolders);
+    dlg.NewNoteViewType = NewNoteViewType;
+    dlg.NewNoteUseTemplate = static_cast<int>(NewNoteUseTemplate);
+    dlg.NewNoteUseTemplateName = NewNoteUseTemplateName;
+    dlg.FirstLineAsNoteName = static_cast<int>(FirstLineAsNoteName);
+    dlg.rootFolder = rootFolder;
+    if (dlg.doModal() != pf::IdOk)
+        return;
+
+    // Stored unsigned: a page style of -1 (nothing picked) keeps all 32 bits set.
+    AutoSave = static_cast<std::uint32_t>(dlg.AutoSave);
+    NewNoteFormat = dlg.NewNoteFormat;
+    NewNotePageStyle = static_cast<std::uint32_t>(dlg.NewNotePageStyle);
+    NewNoteZoom = dlg.NewNoteZoom;
+    PreviewNoteZoom = dlg.PreviewNoteZoom;
+    ShowAllFolders = static_cast<std::uint32_t>(dlg.ShowAllFolders);
+    NewNoteViewType = dlg.NewNoteViewType;
+    NewNoteUseTemplate = static_cast<std::uint32_t>(dlg.NewNoteUseTemplate);
+    NewNoteUseTemplateName = dlg.NewNoteUseTemplateName;
+    FirstLineAsNoteName = static_cast<std::uint32_t>(dlg.FirstLineAsNoteName);
+
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
+    key.WriteString(QStringLiteral("NewNoteFormat"), NewNoteFormat);
+    key.WriteString(QStringLiteral("NewNoteZoom"), NewNoteZoom);
+    key.WriteDword(QStringLiteral("NewNotePageStyle"), NewNotePageStyle);
+    key.WriteString(QStringLiteral("PreviewNoteZoom"), PreviewNoteZoom);
+    key.WriteString(QStringLiteral("NewNoteViewType"), NewNoteViewType);
+    key.WriteString(QStringLiteral("NewNoteUseTemplateName"), NewNoteUseTemplateName);
+    key.WriteDword(QStringLiteral("NewNoteUseTemplate"), NewNoteUseTemplate);
+    key.WriteDword(QStringLiteral("AutoSave"), AutoSave);
+    key.WriteDword(QStringLiteral("ShowAllFolders"), ShowAllFolders);
+    key.WriteDword(QStringLiteral("FirstLineAsNoteName"), FirstLineAsNoteName);
+
+    // Compared exactly: a change of letter case alone is a new root folder.
+    if (rootFolder != dlg.rootFolder) {
+        rootFolder = dlg.rootFolder;
+        key.WriteString(QStringLiteral("rootFolder"), rootFolder);
+        updateAllViews(nullptr, HINT_ROOT_CHANGED);
+        ActiveFileName = QString();
+        updateAllViews(nullptr, HINT_NEW_NOTE);
+    }
 }

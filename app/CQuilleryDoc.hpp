@@ -19,6 +19,9 @@ public:
     bool onNewDocument() override;
     /// Stores ActiveFileName, lets the note pane save the open note, then closes.
     void onCloseDocument() override;
+    /// Tools > Options: runs the Options dialog; after OK stores the preferences and applies a
+    /// change of root folder (the tree rebuilds, the note pane starts an empty new note).
+    void OnOptions();
 
     // Preferences, named like their settings values.
     QString rootFolder;

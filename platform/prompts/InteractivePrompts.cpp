@@ -1,13 +1,11 @@
 #include "platform/prompts/InteractivePrompts.hpp"
 
-#include "platform/device/Device.hpp"
+#include "platform/prompts/DeviceFileDialog.hpp"
 
 #include <QActionGroup>
 #include <QDialog>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 
 namespace pf {
 namespace {
@@ -83,26 +81,10 @@ int InteractivePrompts::popupMenu(const PopupRequest& request) {
 }
 
 std::optional<QString> InteractivePrompts::openFile(const OpenFileRequest& request) {
-    // The filter arrives as "description|pattern|...||"; Qt wants "description (pattern)".
-    const QStringList parts = request.filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << QStringLiteral("%1 (%2)").arg(parts.at(i), parts.at(i + 1));
-    const QString root = QString::fromStdString(Device::storageRoot().string());
-    QFileDialog dialog(request.owner, QString(), root);
-    dialog.setNameFilters(filters);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    DeviceFileDialog dialog(request.filter, request.owner);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    // Only files inside the storage have a device path; anything else counts as cancelled.
-    const QString chosen = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    const QString base = QFileInfo(root).absoluteFilePath() + QLatin1Char('/');
-    if (!chosen.startsWith(base))
-        return std::nullopt;
-    QString device = chosen.mid(base.size() - 1);
-    device.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return device;
+    return dialog.selectedPath();
 }
 
 int InteractivePrompts::runModal(QDialog& dialog) {

@@ -1,0 +1,117 @@
+// The cost of one pen-move event (event handling and the repaint it causes) while a note
+// of 0 or 1,000,000 points lies on the visible page: it must not grow with the note.
+#include "platform/ink/InkEditor.hpp"
+#include "platform/ink/InkRegistration.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <map>
+#include <memory>
+
+using namespace pf::ink;
+
+namespace {
+
+constexpr int PageWidth = 800;
+constexpr int PageHeight = 600;
+constexpr int PointsPerStroke = 100;
+// A stroke is lifted and undone after this many moves, so the live stroke stays short
+// and the note keeps its size.
+constexpr int MovesPerStroke = 200;
+
+NoteContent denseNote(int points) {
+    NoteContent note;
+    note.view = ViewDrawing;
+    QRandomGenerator random(7);
+    for (int s = 0; s < points / PointsPerStroke; ++s) {
+        Stroke stroke;
+        float x = float(random.bounded(PageWidth)), y = float(random.bounded(PageHeight));
+        for (int p = 0; p < PointsPerStroke; ++p) {
+            x = std::clamp(x + float(random.bounded(6.0) - 3.0), 0.0f, float(PageWidth));
+            y = std::clamp(y + float(random.bounded(6.0) - 3.0), 0.0f, float(PageHeight));
+            stroke.points.push_back({x, y, 1.0f});
+        }
+        note.strokes.push_back(std::move(stroke));
+    }
+    return note;
+}
+
+void send(QWidget* viewport, QEvent::Type type, QPointF at) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+QPointF pathAt(int i) {
+    // Small loops drifting across the page, as handwriting goes; a lifted stroke covers
+    // little of the page, so undoing it between rounds redraws little.
+    const double t = i * 0.3;
+    const int stroke = i / MovesPerStroke;
+    return {100 + (stroke * 37) % 600 + std::cos(t) * 12 + (i % MovesPerStroke) * 0.2,
+            100 + (stroke * 53) % 400 + std::sin(t) * 12};
+}
+
+/// One pane with its editor and note per note size, built once: the first paint of a
+/// million points fills the ink cache, which is not what is measured.
+struct Fixture {
+    QWidget pane;
+    InkEditor* editor = nullptr;
+};
+
+Fixture& fixtureFor(int points) {
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[points];
+    if (!f) {
+        f = std::make_unique<Fixture>();
+        f->pane.resize(PageWidth, PageHeight);
+        f->editor = InkEditor::create(&f->pane);
+        f->editor->setGeometry(f->pane.rect());
+        f->editor->setContent(denseNote(points));
+        f->editor->setView(ViewDrawing);
+        f->pane.show();
+        QApplication::processEvents();
+    }
+    return *f;
+}
+
+void BM_PenMove(benchmark::State& state) {
+    InkEditor* editor = fixtureFor(int(state.range(0))).editor;
+    QWidget* page = editor->viewport();
+
+    int i = 0;
+    send(page, QEvent::MouseButtonPress, pathAt(i));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        send(page, QEvent::MouseMove, pathAt(++i));
+        QApplication::processEvents(); // paints the region the move changed
+        if (i % MovesPerStroke == 0) {
+            state.PauseTiming();
+            send(page, QEvent::MouseButtonRelease, pathAt(i));
+            editor->undo();
+            send(page, QEvent::MouseButtonPress, pathAt(i));
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    send(page, QEvent::MouseButtonRelease, pathAt(i));
+    editor->undo();
+    state.counters["note_points"] = double(state.range(0));
+}
+BENCHMARK(BM_PenMove)->Arg(0)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitRichInkDLL();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

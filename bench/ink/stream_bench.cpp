@@ -1,0 +1,178 @@
+// Stream-in and stream-out of a large note against moving the same bytes plainly through the
+// same callback in the same step size. The "ratio" counter is the note's time over the plain
+// copy's; the goal is at most 3.
+#include "platform/ink/NoteCodec.hpp"
+#include "platform/ink/NoteStream.hpp"
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+using namespace pf::ink;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum PointKind { TabletPoints, GridPoints };
+
+// 10,000 strokes of 100 points and 100 KB of text. Tablet points have arbitrary coordinates and
+// pressures (stored as floats); grid points lie on 1/256ths of a unit with one pressure per
+// stroke (stored as small deltas).
+NoteContent largeNote(PointKind kind) {
+    QRandomGenerator rng(1);
+    NoteContent note;
+    QString text;
+    while (text.size() < 100000)
+        text += QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    note.text = text.left(100000);
+    note.strokes.resize(10000);
+    for (Stroke& s : note.strokes) {
+        s.view = ViewWriting;
+        double x = rng.bounded(600.0), y = rng.bounded(4000.0);
+        const double heading = rng.bounded(6.28);
+        s.points.resize(100);
+        for (int i = 0; i < 100; ++i) {
+            x += std::cos(heading + i * 0.1) * 1.7;
+            y += std::sin(heading + i * 0.1) * 1.7;
+            InkPoint& p = s.points[std::size_t(i)];
+            if (kind == TabletPoints) {
+                p = {float(x), float(y), float(0.3 + rng.bounded(0.7))};
+            } else {
+                p = {float(std::round(x * 256) / 256), float(std::round(y * 256) / 256), 1.0f};
+            }
+        }
+    }
+    return note;
+}
+
+// A byte buffer that the callbacks read from or write into, at most `step` bytes a call.
+struct Buffer {
+    QByteArray bytes;
+    qsizetype at = 0;
+    qint32 step = 0;
+};
+
+quint32 pull(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+    auto* b = reinterpret_cast<Buffer*>(cookie);
+    const auto n = qint32(std::min<qsizetype>({count, b->step, b->bytes.size() - b->at}));
+    std::memcpy(buffer, b->bytes.constData() + b->at, std::size_t(n));
+    b->at += n;
+    *done = n;
+    return 0;
+}
+
+quint32 push(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+    auto* b = reinterpret_cast<Buffer*>(cookie);
+    const auto n = qint32(std::min<qsizetype>({count, b->step, b->bytes.size() - b->at}));
+    std::memcpy(b->bytes.data() + b->at, buffer, std::size_t(n));
+    b->at += n;
+    *done = n;
+    return 0;
+}
+
+// The plain read: pulls every byte into a growing buffer, as stream-in does, and keeps them.
+QByteArray plainRead(EditStream& s) {
+    QByteArray bytes;
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(std::max<qsizetype>(65536, bytes.size() * 2));
+        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, 65536));
+        qint32 done = 0;
+        s.callback(s.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
+        if (done == 0)
+            break;
+        used += done;
+    }
+    bytes.truncate(used);
+    return bytes;
+}
+
+// The plain write: pushes the bytes in the offers stream-out makes.
+void plainWrite(const QByteArray& bytes, EditStream& s) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        qint32 done = 0;
+        s.callback(s.cookie, reinterpret_cast<quint8*>(const_cast<char*>(bytes.constData() + at)),
+                   qint32(std::min<qsizetype>(bytes.size() - at, 65536)), &done);
+        at += done;
+    }
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void report(benchmark::State& state, double note, double plain, qsizetype bytes) {
+    const auto n = double(state.iterations());
+    state.counters["note_ms"] = note / n * 1e3;
+    state.counters["plain_ms"] = plain / n * 1e3;
+    state.counters["ratio"] = note / plain;
+    state.counters["file_MB"] = double(bytes) / 1e6;
+}
+
+void BM_StreamIn(benchmark::State& state) {
+    const QByteArray bytes = *NoteCodec::encode(largeNote(PointKind(state.range(0))));
+    Buffer source{bytes, 0, qint32(state.range(1))};
+    double note = 0, plain = 0;
+    for (auto _ : state) {
+        source.at = 0;
+        EditStream in{quintptr(&source), 0, pull};
+        const Clock::time_point t0 = Clock::now();
+        std::optional<NoteContent> read = readFromStream(in);
+        benchmark::DoNotOptimize(read);
+        const Clock::time_point t1 = Clock::now();
+        source.at = 0;
+        QByteArray copy = plainRead(in);
+        benchmark::DoNotOptimize(copy);
+        const Clock::time_point t2 = Clock::now();
+        if (!read || copy != bytes)
+            state.SkipWithError("stream-in failed");
+        note += seconds(t1 - t0);
+        plain += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    report(state, note, plain, bytes.size());
+}
+
+void BM_StreamOut(benchmark::State& state) {
+    const NoteContent content = largeNote(PointKind(state.range(0)));
+    const QByteArray bytes = *NoteCodec::encode(content);
+    Buffer sink{QByteArray(bytes.size(), '\0'), 0, qint32(state.range(1))};
+    double note = 0, plain = 0;
+    for (auto _ : state) {
+        sink.at = 0;
+        EditStream out{quintptr(&sink), 0, push};
+        const Clock::time_point t0 = Clock::now();
+        const bool written = writeToStream(content, out);
+        const Clock::time_point t1 = Clock::now();
+        const bool same = sink.at == bytes.size() && sink.bytes == bytes;
+        sink.at = 0;
+        plainWrite(bytes, out);
+        benchmark::ClobberMemory();
+        const Clock::time_point t2 = Clock::now();
+        if (!written || !same)
+            state.SkipWithError("stream-out failed");
+        note += seconds(t1 - t0);
+        plain += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    report(state, note, plain, bytes.size());
+}
+
+void arguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"grid", "step"});
+    for (int kind : {TabletPoints, GridPoints})
+        for (int step : {4096, 65536})
+            b->Args({kind, step});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_StreamIn)->Apply(arguments);
+BENCHMARK(BM_StreamOut)->Apply(arguments);
+BENCHMARK_MAIN();

@@ -1,0 +1,141 @@
+#include "platform/ink/Crc32c.hpp"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <nmmintrin.h>
+#define PF_INK_CRC32C_X86 1
+#endif
+
+namespace pf::ink {
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0x82F63B78; // reflected Castagnoli polynomial
+
+// Slicing-by-8 tables: table[k][b] is the CRC of byte b followed by k zero bytes.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> makeTables() {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        std::uint32_t c = b;
+        for (int i = 0; i < 8; ++i)
+            c = (c >> 1) ^ ((c & 1) ? kPolynomial : 0);
+        t[0][b] = c;
+    }
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t b = 0; b < 256; ++b)
+            t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xff];
+    return t;
+}
+constexpr auto kTables = makeTables();
+
+std::uint32_t portableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
+    while (n >= 8) {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            lo = __builtin_bswap32(lo);
+            hi = __builtin_bswap32(hi);
+        }
+        lo ^= crc;
+        crc = kTables[7][lo & 0xff] ^ kTables[6][(lo >> 8) & 0xff] ^ kTables[5][(lo >> 16) & 0xff] ^
+              kTables[4][lo >> 24] ^ kTables[3][hi & 0xff] ^ kTables[2][(hi >> 8) & 0xff] ^
+              kTables[1][(hi >> 16) & 0xff] ^ kTables[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        crc = (crc >> 8) ^ kTables[0][(crc ^ *p++) & 0xff];
+    return crc;
+}
+
+#ifdef PF_INK_CRC32C_X86
+// The product of a and b modulo the polynomial, both as reflected bit strings (x^0 in the top bit).
+std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t m = 0x80000000; m != 0; m >>= 1) {
+        if (a & m)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: what advancing a CRC over that many zero bytes multiplies
+// it by.
+std::uint32_t zeroBytesOperator(std::size_t bytes) {
+    std::uint32_t power = 0x40000000;  // x^1, squared up to x^(2^k) as the bits of 8 * bytes go by
+    std::uint32_t result = 0x80000000; // x^0
+    for (std::uint64_t n = std::uint64_t(bytes) * 8; n != 0; n >>= 1) {
+        if (n & 1)
+            result = multiplyModP(power, result);
+        power = multiplyModP(power, power);
+    }
+    return result;
+}
+
+__attribute__((target("sse4.2"))) std::uint64_t hardwareWord(std::uint64_t crc,
+                                                             const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return _mm_crc32_u64(crc, word);
+}
+
+// The instruction takes three cycles but can start every cycle: three independent streams
+// over thirds of a long buffer, joined by the zero-bytes operator, run about three times
+// faster than one.
+__attribute__((target("sse4.2"))) std::uint32_t
+hardwareUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
+    std::uint64_t c = crc;
+    if (n >= 3 * 4096) {
+        const std::size_t third = (n / 3) & ~std::size_t{7};
+        std::uint64_t c1 = 0, c2 = 0;
+        for (std::size_t i = 0; i < third; i += 8) {
+            c = hardwareWord(c, p + i);
+            c1 = hardwareWord(c1, p + third + i);
+            c2 = hardwareWord(c2, p + 2 * third + i);
+        }
+        const std::uint32_t shift = zeroBytesOperator(third);
+        c = multiplyModP(shift, std::uint32_t(c)) ^ std::uint32_t(c1);
+        c = multiplyModP(shift, std::uint32_t(c)) ^ std::uint32_t(c2);
+        p += 3 * third;
+        n -= 3 * third;
+    }
+    while (n >= 8) {
+        c = hardwareWord(c, p);
+        p += 8;
+        n -= 8;
+    }
+    auto c32 = static_cast<std::uint32_t>(c);
+    while (n--)
+        c32 = _mm_crc32_u8(c32, *p++);
+    return c32;
+}
+
+bool hasHardwareCrc() {
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+}
+#endif
+
+} // namespace
+
+std::uint32_t Crc32c::update(std::uint32_t crc, QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto n = static_cast<std::size_t>(bytes.size());
+#ifdef PF_INK_CRC32C_X86
+    if (hasHardwareCrc())
+        return ~hardwareUpdate(~crc, p, n);
+#endif
+    return ~portableUpdate(~crc, p, n);
+}
+
+std::uint32_t Crc32c::portable(QByteArrayView bytes) {
+    return ~portableUpdate(0xFFFFFFFF, reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace pf::ink

@@ -1,0 +1,723 @@
+#include "platform/ink/InkEditor.hpp"
+
+#include "platform/ink/InkClipboard.hpp"
+#include "platform/ink/InkRegistration.hpp"
+#include "platform/ink/InkUndoItem.hpp"
+#include "platform/ink/PageBackground.hpp"
+#include "platform/ink/StrokePainter.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTabletEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+
+namespace pf::ink {
+namespace {
+
+constexpr qreal TextPixelSize = 16;
+// Spacers taller than this come only from damaged notes.
+constexpr qreal MaxSpacer = 100000;
+// Where a pasted copy lands when the original is still in place.
+const QPointF PasteOffset(16, 16);
+
+} // namespace
+
+InkEditor* InkEditor::create(QWidget* parent) {
+    return isInkEditorRegistered() ? new InkEditor(parent) : nullptr;
+}
+
+InkEditor::InkEditor(QWidget* parent)
+    : QAbstractScrollArea(parent), document_(new QTextDocument(this)), text_(document_),
+      pen_(*this), select_(*this), space_(*this) {
+    setObjectName(QStringLiteral("inkEditor"));
+    setAccessibleName(tr("Note"));
+    setAccessibleDescription(tr("Typed text, handwriting and drawings of the note"));
+    viewport()->setObjectName(QStringLiteral("inkEditorPage"));
+    viewport()->setAccessibleName(tr("Note page"));
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+
+    QFont font = document_->defaultFont();
+    font.setPixelSize(int(TextPixelSize));
+    document_->setDefaultFont(font);
+    document_->documentLayout(); // made now: its creation reports a change, but is no edit
+    connect(document_, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed || added)
+            textEdited();
+    });
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { relayout(); });
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, viewport(),
+            [this] { viewport()->update(); });
+    relayout();
+}
+
+InkEditor::~InkEditor() = default;
+
+// --- streaming and content -------------------------------------------------------------
+
+bool InkEditor::streamIn(quint32 flags, EditStream& stream) {
+    if (flags != StreamFormatNote || !stream.callback) {
+        stream.error = StreamErrorBadFlags;
+        return false;
+    }
+    std::optional<NoteContent> note = readFromStream(stream);
+    if (!note) {
+        if (stream.error == 0)
+            stream.error = StreamErrorBadNote;
+        return false;
+    }
+    setContent(*note);
+    return true;
+}
+
+bool InkEditor::streamOut(quint32 flags, EditStream& stream) {
+    if (flags != StreamFormatNote || !stream.callback) {
+        stream.error = StreamErrorBadFlags;
+        return false;
+    }
+    return writeToStream(content(), stream);
+}
+
+void InkEditor::setContent(const NoteContent& note) {
+    endGesture();
+    ++loading_;
+    text_.resetComposition();
+    document_->setPlainText(note.text);
+    for (const Spacer& s : note.spacers) {
+        const QTextBlock block = document_->findBlockByNumber(s.block);
+        if (!block.isValid() || !std::isfinite(s.height) || s.height <= 0)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setTopMargin(std::min<qreal>(s.height, MaxSpacer));
+        QTextCursor(block).setBlockFormat(format);
+    }
+    document_->clearUndoRedoStacks();
+    text_.cursor().setPosition(0);
+    ink_.clear();
+    for (const Stroke& s : note.strokes)
+        ink_.add(StrokeLayer::sanitized(s));
+    inkSelection_.clear();
+    unknown_ = note.unknown;
+    pageStyle_ = note.pageStyle;
+    view_ = note.view;
+    zoom_ = std::clamp(note.zoom, MinZoom, MaxZoom);
+    viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
+    --loading_;
+    modified_ = false;
+    verticalScrollBar()->setValue(0);
+    relayout();
+    cache_.invalidateAll();
+    viewport()->update();
+}
+
+NoteContent InkEditor::content() const {
+    NoteContent note;
+    note.text = plainText();
+    note.strokes = ink_.strokes();
+    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().topMargin() > 0)
+            note.spacers.push_back({b.blockNumber(), float(b.blockFormat().topMargin())});
+    note.pageStyle = pageStyle_;
+    note.view = view_;
+    note.zoom = zoom_;
+    note.unknown = unknown_;
+    return note;
+}
+
+QString InkEditor::plainText() const {
+    // Block by block: toPlainText() would turn no-break spaces into spaces.
+    QString text;
+    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
+        if (b != document_->begin())
+            text += QLatin1Char('\n');
+        text += b.text();
+    }
+    return text;
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+void InkEditor::setPageStyle(int style) {
+    if (style == pageStyle_)
+        return;
+    pageStyle_ = style;
+    markModified();
+    relayout();
+    cache_.invalidateAll();
+    viewport()->update();
+}
+
+void InkEditor::setZoom(int percent) {
+    const int zoom = std::clamp(percent, MinZoom, MaxZoom);
+    if (zoom == zoom_)
+        return;
+    // Keep the top of the visible part of the page where it is.
+    const qreal top = verticalScrollBar()->value() / scale();
+    zoom_ = zoom;
+    relayout();
+    verticalScrollBar()->setValue(int(std::lround(top * scale())));
+    viewport()->update();
+}
+
+void InkEditor::setView(int view) {
+    endGesture();
+    view_ = view;
+    viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
+    viewport()->update();
+}
+
+void InkEditor::setInkMode(int mode) {
+    endGesture();
+    inkMode_ = mode;
+}
+
+// --- undo and the clipboard -------------------------------------------------------------
+
+void InkEditor::undo() {
+    endGesture();
+    document_->undo(&text_.cursor());
+    ensureCaretVisible();
+}
+
+void InkEditor::redo() {
+    endGesture();
+    document_->redo(&text_.cursor());
+    ensureCaretVisible();
+}
+
+bool InkEditor::canUndo() const {
+    return document_->isUndoAvailable();
+}
+bool InkEditor::canRedo() const {
+    return document_->isRedoAvailable();
+}
+
+bool InkEditor::canPaste() const {
+    return InkClipboard::canPaste(QGuiApplication::clipboard()->mimeData());
+}
+
+std::vector<Stroke> InkEditor::selectedStrokes() const {
+    std::vector<Stroke> out;
+    for (StrokeId id : inkSelection_)
+        out.push_back(*ink_.find(id));
+    return out;
+}
+
+void InkEditor::copy() {
+    auto mime = std::make_unique<QMimeData>();
+    if (text_.cursor().hasSelection())
+        mime->setText(text_.selectedText());
+    if (!inkSelection_.empty())
+        mime->setData(InkClipboard::MimeType, InkClipboard::encode(selectedStrokes()));
+    if (!mime->formats().isEmpty())
+        QGuiApplication::clipboard()->setMimeData(mime.release());
+}
+
+void InkEditor::cut() {
+    copy();
+    clear();
+}
+
+void InkEditor::paste() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!InkClipboard::canPaste(mime))
+        return;
+    endGesture();
+    QTextCursor& cursor = text_.cursor();
+    cursor.beginEditBlock();
+    if (mime->hasText()) {
+        QString text = mime->text();
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        cursor.insertText(text);
+    }
+    std::vector<StrokeId> pasted;
+    if (auto strokes = InkClipboard::decode(mime->data(InkClipboard::MimeType))) {
+        // A copy pasted over its still present original is set off so both can be seen.
+        const bool overOriginal = std::any_of(strokes->begin(), strokes->end(), [&](auto& s) {
+            const auto near = ink_.near(StrokePainter::bounds(s));
+            return std::any_of(near.begin(), near.end(),
+                               [&](StrokeId id) { return *ink_.find(id) == s; });
+        });
+        StrokeChange change;
+        for (Stroke& s : *strokes) {
+            if (overOriginal)
+                for (auto& p : s.points)
+                    p = {p.x + float(PasteOffset.x()), p.y + float(PasteOffset.y()), p.pressure};
+            s = StrokeLayer::sanitized(std::move(s));
+            if (s.points.empty())
+                continue;
+            change.added.emplace_back(ink_.reserveId(), std::move(s));
+            pasted.push_back(change.added.back().first);
+        }
+        commitInk(std::move(change));
+    }
+    cursor.endEditBlock();
+    if (!pasted.empty())
+        selectInk(pasted);
+    ensureCaretVisible();
+}
+
+void InkEditor::clear() {
+    QTextCursor& cursor = text_.cursor();
+    if (!cursor.hasSelection() && inkSelection_.empty())
+        return;
+    endGesture();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    StrokeChange change;
+    for (StrokeId id : inkSelection_)
+        change.removed.emplace_back(id, *ink_.find(id));
+    commitInk(std::move(change));
+    cursor.endEditBlock();
+}
+
+// --- selection and text -----------------------------------------------------------------
+
+InkEditor::TextSelection InkEditor::selection() const {
+    const QTextCursor& c = text_.cursor();
+    return {c.selectionStart(), c.selectionEnd()};
+}
+
+void InkEditor::setSelection(int start, int end) {
+    QTextCursor& cursor = text_.cursor();
+    const int length = textLength();
+    inkSelection_.clear();
+    if (start == 0 && end == -1) {
+        cursor.select(QTextCursor::Document);
+        const auto all = ink_.ids();
+        inkSelection_.insert(all.begin(), all.end());
+    } else if (start < 0) {
+        cursor.clearSelection();
+    } else {
+        cursor.setPosition(std::min(start, length));
+        cursor.setPosition(end < 0 ? length : std::min(end, length), QTextCursor::KeepAnchor);
+    }
+    viewport()->update();
+}
+
+qreal InkEditor::lineHeight() const {
+    return QFontMetricsF(document_->defaultFont()).height();
+}
+
+int InkEditor::textLength() const {
+    return document_->characterCount() - 1;
+}
+
+QString InkEditor::text(int maxChars) const {
+    return maxChars <= 1 ? QString() : plainText().left(maxChars - 1);
+}
+
+// --- ink edits --------------------------------------------------------------------------
+
+void InkEditor::commitInk(StrokeChange change) {
+    if (change.empty())
+        return;
+    applyInk(change, true);
+    document_->appendUndoItem(new InkUndoItem(
+        std::move(change), [this](const StrokeChange& c, bool forward) { applyInk(c, forward); }));
+}
+
+void InkEditor::applyInk(const StrokeChange& change, bool forward) {
+    const auto& added = forward ? change.added : change.removed;
+    const auto& removed = forward ? change.removed : change.added;
+    const StrokeId topBefore = ink_.count() ? ink_.ids().back() : 0;
+    const QRectF touched = ink_.apply(change, forward);
+    for (const auto& [id, s] : removed)
+        if (!ink_.find(id))
+            inkSelection_.erase(id); // a moved stroke stays selected
+    // Strokes that only land on top of all others are drawn onto the cache as they are.
+    const bool onTop =
+        removed.empty() && std::all_of(added.begin(), added.end(),
+                                       [&](const auto& entry) { return entry.first > topBefore; });
+    syncCache();
+    if (onTop) {
+        for (const auto& [id, s] : added)
+            cache_.addOnTop(*ink_.find(id));
+    } else {
+        cache_.invalidate(touched);
+    }
+    updatePage(touched);
+    markModified();
+    relayout();
+}
+
+void InkEditor::addStroke(Stroke stroke) {
+    StrokeChange change;
+    change.added.emplace_back(ink_.reserveId(), StrokeLayer::sanitized(std::move(stroke)));
+    commitInk(std::move(change));
+}
+
+void InkEditor::eraseStrokes(const std::vector<StrokeId>& ids) {
+    StrokeChange change;
+    for (StrokeId id : ids)
+        change.removed.emplace_back(id, *ink_.find(id));
+    applyInk(change, true);
+    pendingErase_.removed.insert(pendingErase_.removed.end(), change.removed.begin(),
+                                 change.removed.end());
+}
+
+void InkEditor::endErase() {
+    if (pendingErase_.empty())
+        return;
+    // Erased already, stroke by stroke, while the eraser moved: only the history is left.
+    document_->appendUndoItem(
+        new InkUndoItem(std::exchange(pendingErase_, {}),
+                        [this](const StrokeChange& c, bool forward) { applyInk(c, forward); }));
+}
+
+void InkEditor::selectInk(const std::vector<StrokeId>& ids) {
+    inkSelection_ = std::set<StrokeId>(ids.begin(), ids.end());
+    if (!inkSelection_.empty())
+        text_.cursor().clearSelection();
+    viewport()->update();
+}
+
+void InkEditor::setSelectionFloating(bool floating) {
+    floating_ = floating;
+    syncCache();
+    for (StrokeId id : inkSelection_)
+        cache_.invalidate(ink_.bounds(id));
+    viewport()->update();
+}
+
+void InkEditor::moveInkSelection(QPointF offset) {
+    setSelectionFloating(false);
+    if (offset.isNull())
+        return;
+    StrokeChange change;
+    for (StrokeId id : inkSelection_) {
+        Stroke moved = *ink_.find(id);
+        change.removed.emplace_back(id, moved);
+        for (auto& p : moved.points)
+            p = {p.x + float(offset.x()), p.y + float(offset.y()), p.pressure};
+        change.added.emplace_back(id, StrokeLayer::sanitized(std::move(moved)));
+    }
+    commitInk(std::move(change));
+}
+
+void InkEditor::changeSpace(qreal y, qreal delta) {
+    const QPointF origin = textOrigin();
+    QTextCursor& cursor = text_.cursor();
+    cursor.beginEditBlock();
+    if (delta > 0) {
+        // The first line of text whose middle lies below the point moves down.
+        for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
+            const QRectF r = document_->documentLayout()->blockBoundingRect(b).translated(origin);
+            if (r.center().y() >= y) {
+                QTextBlockFormat format = b.blockFormat();
+                format.setTopMargin(std::min(format.topMargin() + delta, MaxSpacer));
+                QTextCursor(b).setBlockFormat(format);
+                break;
+            }
+        }
+    } else {
+        // Only space opened before can close: the spacers of the lines in the band.
+        qreal left = -delta;
+        const qreal top = y + delta;
+        for (QTextBlock b = document_->begin(); b.isValid() && left > 0; b = b.next()) {
+            const QRectF r = document_->documentLayout()->blockBoundingRect(b).translated(origin);
+            QTextBlockFormat format = b.blockFormat();
+            const qreal margin = format.topMargin();
+            if (r.center().y() < top || margin <= 0)
+                continue;
+            if (r.top() - margin > y)
+                break;
+            const qreal take = std::min(margin, left);
+            format.setTopMargin(margin - take);
+            QTextCursor(b).setBlockFormat(format);
+            left -= take;
+        }
+    }
+    StrokeChange change;
+    const float dy = float(delta);
+    for (StrokeId id : ink_.startingBelow(y)) {
+        Stroke moved = *ink_.find(id);
+        change.removed.emplace_back(id, moved);
+        for (auto& p : moved.points)
+            p.y += dy;
+        change.added.emplace_back(id, StrokeLayer::sanitized(std::move(moved)));
+    }
+    commitInk(std::move(change));
+    cursor.endEditBlock();
+}
+
+void InkEditor::markModified() {
+    if (!loading_)
+        modified_ = true;
+}
+
+void InkEditor::textEdited() {
+    markModified();
+    restartCaret();
+}
+
+// --- geometry ---------------------------------------------------------------------------
+
+QTransform InkEditor::pageToViewport() const {
+    return QTransform::fromTranslate(0, -verticalScrollBar()->value()).scale(scale(), scale());
+}
+
+QPointF InkEditor::toPage(QPointF viewportPoint) const {
+    return pageToViewport().inverted().map(viewportPoint);
+}
+
+QPointF InkEditor::textOrigin() const {
+    return PageBackground::textOrigin(pageStyle_);
+}
+
+void InkEditor::relayout() {
+    const qreal z = scale();
+    const QPointF origin = textOrigin();
+    const qreal width = std::max<qreal>(40, viewport()->width() / z - origin.x());
+    if (document_->textWidth() != width)
+        document_->setTextWidth(width);
+    const qreal viewHeight = viewport()->height() / z;
+    const qreal bottom = std::max(origin.y() + document_->size().height(), ink_.bottom());
+    // Room below the note to go on writing once it is taller than the pane.
+    const qreal pageHeight = bottom > viewHeight ? bottom + viewHeight / 3 : viewHeight;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, int(std::ceil(pageHeight * z)) - viewport()->height()));
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(std::max(1, int(lineHeight() * z)));
+}
+
+void InkEditor::syncCache() {
+    cache_.setGeometry(viewport()->size(), viewport()->devicePixelRatioF(), scale(),
+                       verticalScrollBar()->value());
+}
+
+void InkEditor::updatePage(const QRectF& pageRect) {
+    if (!pageRect.isEmpty())
+        viewport()->update(
+            pageToViewport().mapRect(pageRect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void InkEditor::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void InkEditor::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void InkEditor::ensureCaretVisible() {
+    const QRectF caret = pageToViewport().mapRect(text_.cursorRect().translated(textOrigin()));
+    QScrollBar* bar = verticalScrollBar();
+    if (caret.top() < 0)
+        bar->setValue(bar->value() + int(std::floor(caret.top())));
+    else if (caret.bottom() > viewport()->height())
+        bar->setValue(bar->value() + int(std::ceil(caret.bottom())) - viewport()->height());
+}
+
+// --- painting ---------------------------------------------------------------------------
+
+void InkEditor::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const QTransform toViewport = pageToViewport();
+    const QRectF clip = toViewport.inverted().mapRect(QRectF(exposed));
+    const QPointF origin = textOrigin();
+
+    painter.setTransform(toViewport);
+    PageBackground::paint(painter, pageStyle_, clip, lineHeight(),
+                          origin.y() + document_->documentMargin());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(origin);
+    text_.paint(painter, clip.translated(-origin), palette(), hasFocus() && caretOn_);
+
+    painter.resetTransform();
+    syncCache();
+    static const std::set<StrokeId> none;
+    cache_.paint(painter, exposed, ink_, floating_ ? inkSelection_ : none);
+
+    painter.setTransform(toViewport);
+    painter.setRenderHint(QPainter::Antialiasing);
+    select_.paint(painter, clip);
+    pen_.paint(painter, clip);
+    space_.paint(painter, clip);
+}
+
+// --- input ------------------------------------------------------------------------------
+
+InkTool* InkEditor::toolForMode() {
+    switch (inkMode_) {
+    case InkSelect:
+        return &select_;
+    case InkSpace:
+        return &space_;
+    default:
+        return &pen_;
+    }
+}
+
+void InkEditor::endGesture() {
+    if (gesture_)
+        std::exchange(gesture_, nullptr)->cancel();
+    textDrag_ = false;
+}
+
+bool InkEditor::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+        auto* tablet = static_cast<QTabletEvent*>(event);
+        if (!inkInput()) {
+            tablet->ignore(); // arrives again as a mouse event, which selects text
+            return false;
+        }
+        const QPointF page = toPage(tablet->position());
+        const qreal pressure = tablet->pressure();
+        if (event->type() == QEvent::TabletPress) {
+            endGesture();
+            setFocus(Qt::MouseFocusReason);
+            const bool eraser = tablet->pointerType() == QPointingDevice::PointerType::Eraser;
+            pen_.setErasing(eraser);
+            gesture_ = eraser ? &pen_ : toolForMode();
+            gesture_->press(page, pressure);
+        } else if (gesture_ && event->type() == QEvent::TabletMove) {
+            gesture_->move(page, pressure);
+        } else if (gesture_) {
+            std::exchange(gesture_, nullptr)->release();
+        }
+        tablet->accept();
+        return true;
+    }
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+void InkEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    endGesture();
+    restartCaret();
+    if (inkInput()) {
+        pen_.setErasing(false);
+        gesture_ = toolForMode();
+        gesture_->press(toPage(event->position()), 1.0);
+        return;
+    }
+    inkSelection_.clear();
+    textDrag_ = true;
+    text_.press(toPage(event->position()) - textOrigin(), event->modifiers() & Qt::ShiftModifier,
+                false);
+    viewport()->update();
+}
+
+void InkEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (gesture_) {
+        gesture_->move(toPage(event->position()), 1.0);
+    } else if (textDrag_) {
+        text_.drag(toPage(event->position()) - textOrigin());
+        ensureCaretVisible();
+        viewport()->update();
+    }
+}
+
+void InkEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (gesture_)
+        std::exchange(gesture_, nullptr)->release();
+    textDrag_ = false;
+}
+
+void InkEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (inkInput() || event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    text_.press(toPage(event->position()) - textOrigin(), false, true);
+    viewport()->update();
+}
+
+void InkEditor::keyPressEvent(QKeyEvent* event) {
+    restartCaret();
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        setSelection(0, -1);
+    } else if (!inkSelection_.empty() &&
+               (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        clear();
+    } else if (text_.keyPress(event, viewport()->height() / scale())) {
+        inkSelection_.clear();
+        ensureCaretVisible();
+        viewport()->update();
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void InkEditor::inputMethodEvent(QInputMethodEvent* event) {
+    text_.inputMethod(event);
+    ensureCaretVisible();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant InkEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const QVariant answer = text_.inputMethodQuery(query);
+    if (query != Qt::ImCursorRectangle)
+        return answer;
+    const QRectF caret = pageToViewport().mapRect(answer.toRectF().translated(textOrigin()));
+    return caret.translated(viewport()->pos());
+}
+
+void InkEditor::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    restartCaret();
+}
+
+void InkEditor::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    caretTimer_.stop();
+    viewport()->update();
+}
+
+void InkEditor::restartCaret() {
+    caretOn_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        caretTimer_.start(flash / 2, this);
+    viewport()->update();
+}
+
+void InkEditor::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != caretTimer_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    caretOn_ = !caretOn_;
+    updatePage(text_.cursorRect().translated(textOrigin()).adjusted(-1, 0, 1, 0));
+}
+
+} // namespace pf::ink

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "platform/ink/InkCache.hpp"
+#include "platform/ink/InkTool.hpp"
+#include "platform/ink/NoteContent.hpp"
+#include "platform/ink/NoteStream.hpp"
+#include "platform/ink/PenTool.hpp"
+#include "platform/ink/SelectTool.hpp"
+#include "platform/ink/SpaceTool.hpp"
+#include "platform/ink/StrokeLayer.hpp"
+#include "platform/ink/TextController.hpp"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <set>
+
+class QTextDocument;
+class QTabletEvent;
+
+namespace pf::ink {
+
+/// The ink editor: one note of typed text, handwriting and drawings on a page style,
+/// zoomed, with one undo history for every edit. The note pane creates it as a child
+/// that fills the pane.
+class InkEditor : public QAbstractScrollArea, private InkHost {
+    Q_OBJECT
+public:
+    /// Zoom percents outside this range are held at its ends.
+    static constexpr int MinZoom = 10;
+    static constexpr int MaxZoom = 1600;
+    /// Stream error codes the editor sets itself (the note format sets its own).
+    static constexpr quint32 StreamErrorBadFlags = 87;
+    static constexpr quint32 StreamErrorBadNote = 13;
+
+    struct TextSelection {
+        int start = 0;
+        int end = 0;
+        bool operator==(const TextSelection&) const = default;
+    };
+
+    /// A new, empty editor; nullptr until InitRichInkDLL has run.
+    static InkEditor* create(QWidget* parent);
+    ~InkEditor() override;
+
+    /// Replaces the note with the one `stream` delivers; flags other than the note format
+    /// fail. On failure the error is set in `stream` and the note stays as it was.
+    bool streamIn(quint32 flags, EditStream& stream);
+    /// Delivers the whole note to `stream` in the note format.
+    bool streamOut(quint32 flags, EditStream& stream);
+    /// Replaces the note; the editor then reports not modified and has no undo history.
+    void setContent(const NoteContent& content);
+    /// Everything the note holds, as stream-out writes it.
+    NoteContent content() const;
+
+    bool isModified() const { return modified_; }
+    /// Sets or clears the modified flag; the undo history is left alone.
+    void setModified(bool modified) { modified_ = modified; }
+
+    void setPageStyle(int style);
+    int pageStyle() const { return pageStyle_; }
+    /// Sets the zoom in percent, held within MinZoom..MaxZoom.
+    void setZoom(int percent);
+    int zoom() const { return zoom_; }
+    void setView(int view);
+    int view() const { return view_; }
+    void setInkMode(int mode);
+    int inkMode() const { return inkMode_; }
+
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    /// True when the clipboard holds text or ink.
+    bool canPaste() const;
+    void cut();
+    void copy();
+    void paste();
+    /// Removes the selected text and the selected ink.
+    void clear();
+
+    /// The selected text range in characters (start <= end).
+    TextSelection selection() const;
+    /// Selects characters start..end; (0, -1) selects everything, ink included; an end of
+    /// -1 runs to the end of the text and a start of -1 selects nothing.
+    void setSelection(int start, int end);
+    /// True when strokes are selected (which the text range cannot show).
+    bool hasInkSelection() const { return !inkSelection_.empty(); }
+
+    /// The number of characters of typed text, paragraphs separated by one character.
+    int textLength() const;
+    /// The first `maxChars` - 1 characters of the text (`maxChars` counts a terminator).
+    QString text(int maxChars) const;
+    /// The height of a line of text in page units: the spacing of the ruled lines.
+    qreal lineHeight() const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    explicit InkEditor(QWidget* parent);
+
+    // InkHost
+    const StrokeLayer& strokes() const override { return ink_; }
+    int currentView() const override { return view_; }
+    void updatePage(const QRectF& pageRect) override;
+    void addStroke(Stroke stroke) override;
+    void eraseStrokes(const std::vector<StrokeId>& ids) override;
+    void endErase() override;
+    const std::set<StrokeId>& inkSelection() const override { return inkSelection_; }
+    void selectInk(const std::vector<StrokeId>& ids) override;
+    void setSelectionFloating(bool floating) override;
+    void moveInkSelection(QPointF offset) override;
+    void changeSpace(qreal y, qreal delta) override;
+
+    qreal scale() const { return zoom_ / 100.0; }
+    QTransform pageToViewport() const;
+    QPointF toPage(QPointF viewportPoint) const;
+    QPointF textOrigin() const;
+    bool inkInput() const { return view_ == ViewWriting || view_ == ViewDrawing; }
+    InkTool* toolForMode();
+    void endGesture();
+
+    /// Applies an ink change and puts it on the undo history.
+    void commitInk(StrokeChange change);
+    /// Applies (forward) or reverts an ink change: the undo history's way in.
+    void applyInk(const StrokeChange& change, bool forward);
+    void markModified();
+    void relayout();
+    void syncCache();
+    void textEdited();
+    void ensureCaretVisible();
+    void restartCaret();
+    QString plainText() const;
+    std::vector<Stroke> selectedStrokes() const;
+
+    QTextDocument* document_;
+    TextController text_;
+    StrokeLayer ink_;
+    InkCache cache_;
+    PenTool pen_;
+    SelectTool select_;
+    SpaceTool space_;
+    InkTool* gesture_ = nullptr;
+    bool textDrag_ = false;
+    std::set<StrokeId> inkSelection_;
+    bool floating_ = false;
+    StrokeChange pendingErase_;
+    std::vector<UnknownChunk> unknown_;
+    int pageStyle_ = PageNone;
+    int view_ = ViewTyping;
+    int inkMode_ = InkPen;
+    int zoom_ = 100;
+    bool modified_ = false;
+    int loading_ = 0;
+    QBasicTimer caretTimer_;
+    bool caretOn_ = true;
+};
+
+} // namespace pf::ink

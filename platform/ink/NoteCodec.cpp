@@ -1,0 +1,746 @@
+#include "platform/ink/NoteCodec.hpp"
+
+#include "platform/ink/Crc32c.hpp"
+
+#include <QStringDecoder>
+#include <QtEndian>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace pf::ink {
+namespace {
+
+// "\x89QNT\r\n\x1a" then the format generation: a non-ASCII first byte keeps text tools away,
+// CR LF shows line-ending conversion, ^Z stops a DOS type command.
+constexpr unsigned char kSignature[8] = {0x89, 'Q', 'N', 'T', '\r', '\n', 0x1a, 0x01};
+constexpr qsizetype kSignatureBytes = 8;
+constexpr std::uint16_t kRevision = 1;
+constexpr std::int64_t kChunkOverhead = 12; // length, type, CRC
+
+constexpr std::uint32_t fourCc(const char (&name)[5]) {
+    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
+           std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
+}
+constexpr std::uint32_t kHead = fourCc("HEAD");
+constexpr std::uint32_t kText = fourCc("TEXT");
+constexpr std::uint32_t kStrokes = fourCc("STRK");
+constexpr std::uint32_t kSpacers = fourCc("SPAC");
+constexpr std::uint32_t kTail = fourCc("TAIL");
+constexpr std::int64_t kHeadBytes = 2 + 4 + 4 + 4;
+
+bool isLetter(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isValidType(std::uint32_t type) {
+    return isLetter(type >> 24) && isLetter((type >> 16) & 0xff) && isLetter((type >> 8) & 0xff) &&
+           isLetter(type & 0xff);
+}
+// Bit 5 of the first letter: lower case marks a chunk that a reader may skip.
+bool isCritical(std::uint32_t type) {
+    return ((type >> 24) & 0x20) == 0;
+}
+
+// Stroke point encodings, held in the stroke's format byte.
+constexpr std::uint8_t kCoordFixed = 0;    // 1/256ths: the first point as i32, then i16 steps
+constexpr std::uint8_t kCoordFloat = 1;    // x, y as IEEE floats
+constexpr std::uint8_t kPressureSame = 0;  // one float for the whole stroke
+constexpr std::uint8_t kPressureUnit = 1;  // per point, a multiple of 1/65535 as u16
+constexpr std::uint8_t kPressureFloat = 2; // per point, an IEEE float
+constexpr std::uint8_t coordMode(std::uint8_t format) {
+    return format & 0x3;
+}
+constexpr std::uint8_t pressureMode(std::uint8_t format) {
+    return (format >> 2) & 0x3;
+}
+constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
+
+std::uint32_t bits(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
+bool isFinite(std::uint32_t floatBits) {
+    return (floatBits & 0x7f800000) != 0x7f800000;
+}
+
+// Multiplying by 256 is exact for a float, so v is a whole number q of 1/256ths when v * 256 is
+// a whole number; it comes back exactly as float(q) / 256.
+float fromFixed(std::int32_t q) {
+    return float(q) * (1.0f / 256.0f);
+}
+
+// True when every point of the stroke can be written as 1/256ths: the first point within
+// 32 bits, each step within 16, and no -0 (which would come back as +0). Branch-free within
+// each run of 16 points, as it runs for every coordinate of every note written.
+bool isFixed(const std::vector<InkPoint>& points) {
+    auto whole = [](float v, std::int32_t& q, std::uint32_t& bad) {
+        const float s = v * 256.0f;
+        q = std::int32_t(std::fabs(s) < 2147483648.0f ? s : 0.5f); // out of range (or NaN): bad
+        bad |= std::uint32_t(float(q) != s) | std::uint32_t(bits(v) == 0x80000000u);
+    };
+    std::uint32_t bad = 0;
+    std::int32_t px = 0, py = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::int32_t qx, qy;
+        whole(points[i].x, qx, bad);
+        whole(points[i].y, qy, bad);
+        if (i > 0)
+            bad |= std::uint32_t(std::uint64_t(std::int64_t(qx) - px + 32768) > 65535) |
+                   std::uint32_t(std::uint64_t(std::int64_t(qy) - py + 32768) > 65535);
+        px = qx;
+        py = qy;
+        if ((i & 15) == 15 && bad) // most float strokes fail at once: stop early
+            return false;
+    }
+    return bad == 0;
+}
+
+float fromUnit(std::uint16_t q) {
+    return float(double(q) / 65535.0);
+}
+bool toUnit(float v, std::uint16_t& q) {
+    const double d = double(v) * 65535.0;
+    if (!(d >= 0 && d <= 65535))
+        return false;
+    q = std::uint16_t(d + 0.5);
+    return bits(fromUnit(q)) == bits(v);
+}
+
+std::uint32_t zigzag(std::int32_t v) {
+    return (std::uint32_t(v) << 1) ^ std::uint32_t(-std::int32_t(std::uint32_t(v) >> 31));
+}
+std::int32_t unzigzag(std::uint32_t u) {
+    return std::int32_t(u >> 1) ^ -std::int32_t(u & 1);
+}
+int varintBytes(std::uint32_t v) {
+    int n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// ---- Encoding -------------------------------------------------------------------------------
+
+// Writes into a buffer that, when full, is handed to a sink and reused, so a note can be
+// streamed out without being held whole. Each write is preceded by need(), which keeps room.
+class Writer {
+public:
+    Writer(unsigned char* buffer, qsizetype capacity, const NoteCodec::Sink* sink)
+        : buffer_(buffer), end_(buffer + capacity), p_(buffer), crcFrom_(buffer), sink_(sink) {}
+    bool failed() const { return failed_; }
+    bool full() const { return p_ == end_; }
+    /// Room for `n` bytes written directly; commit() says where they ended.
+    unsigned char* claim(qsizetype n) {
+        need(n);
+        return p_;
+    }
+    void commit(unsigned char* end) { p_ = end; }
+    void need(qsizetype n) {
+        if (end_ - p_ < n)
+            drain();
+    }
+    void u8(std::uint8_t v) { *p_++ = v; }
+    void u16(std::uint16_t v) {
+        qToBigEndian(v, p_);
+        p_ += 2;
+    }
+    void u32(std::uint32_t v) {
+        qToBigEndian(v, p_);
+        p_ += 4;
+    }
+    void f32(float v) { u32(bits(v)); }
+    void varint(std::uint32_t v) {
+        while (v >= 0x80) {
+            *p_++ = std::uint8_t(v | 0x80);
+            v >>= 7;
+        }
+        *p_++ = std::uint8_t(v);
+    }
+    void raw(const void* data, qsizetype n) {
+        const auto* from = static_cast<const unsigned char*>(data);
+        while (n > 0) {
+            need(1);
+            const qsizetype piece = std::min<qsizetype>(n, end_ - p_);
+            std::memcpy(p_, from, std::size_t(piece));
+            p_ += piece;
+            from += piece;
+            n -= piece;
+        }
+    }
+    /// Starts a chunk of `length` data bytes; its CRC follows from what is written up to endChunk.
+    void beginChunk(std::uint32_t type, std::int64_t length) {
+        need(8);
+        u32(std::uint32_t(length));
+        crcFrom_ = p_;
+        crc_ = 0;
+        inChunk_ = true;
+        u32(type);
+    }
+    void endChunk() {
+        fold();
+        inChunk_ = false;
+        need(4);
+        u32(crc_);
+    }
+    /// Hands the rest to the sink; true when every byte was taken.
+    bool finish() {
+        drain();
+        return !failed_;
+    }
+
+private:
+    void fold() {
+        if (inChunk_)
+            crc_ = Crc32c::update(crc_, QByteArrayView(crcFrom_, p_ - crcFrom_));
+        crcFrom_ = p_;
+    }
+    void drain() {
+        fold();
+        // Without a sink the buffer was sized exactly, and need() asks for upper bounds only.
+        if (sink_ && !failed_ && p_ != buffer_)
+            failed_ = !(*sink_)(QByteArrayView(buffer_, p_ - buffer_));
+        if (sink_)
+            p_ = crcFrom_ = buffer_;
+    }
+
+    unsigned char* buffer_;
+    unsigned char* end_;
+    unsigned char* p_;
+    unsigned char* crcFrom_;
+    const NoteCodec::Sink* sink_;
+    std::uint32_t crc_ = 0;
+    bool inChunk_ = false;
+    bool failed_ = false;
+};
+
+// How one stroke is written, chosen from its points so that every value comes back exactly.
+struct StrokePlan {
+    std::uint8_t format = 0;
+    std::int64_t bytes = 0;
+};
+
+std::optional<StrokePlan> planStroke(const Stroke& s) {
+    if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
+        return std::nullopt;
+    const auto n = std::int64_t(s.points.size());
+    const bool fixed = isFixed(s.points);
+    // One branch-free pass: every value finite (fixed coordinates always are), one pressure?
+    std::uint32_t nonFinite = 0, differ = 0;
+    const std::uint32_t first = s.points.empty() ? 0 : bits(s.points.front().pressure);
+    for (const InkPoint& p : s.points) {
+        nonFinite |= std::uint32_t(!isFinite(bits(p.x))) | std::uint32_t(!isFinite(bits(p.y))) |
+                     std::uint32_t(!isFinite(bits(p.pressure)));
+        differ |= bits(p.pressure) ^ first;
+    }
+    if (nonFinite)
+        return std::nullopt;
+    const bool same = differ == 0;
+    bool unit = !same;
+    std::uint16_t q;
+    for (std::size_t i = 0; i < s.points.size() && unit; ++i)
+        unit = toUnit(s.points[i].pressure, q);
+    const std::uint8_t pressure = same ? kPressureSame : unit ? kPressureUnit : kPressureFloat;
+
+    const std::int64_t coordBytes = !fixed ? n * 8 : n > 0 ? 8 + (n - 1) * 4 : 0;
+    const std::int64_t pressureBytes = pressure == kPressureSame   ? 4
+                                       : pressure == kPressureUnit ? n * 2
+                                                                   : n * 4;
+    return StrokePlan{std::uint8_t((fixed ? kCoordFixed : kCoordFloat) | pressure << 2),
+                      4 + 4 + varintBytes(zigzag(s.view)) + 1 + varintBytes(std::uint32_t(n)) +
+                          coordBytes + pressureBytes};
+}
+
+unsigned char* put16(unsigned char* o, std::uint16_t v) {
+    qToBigEndian(v, o);
+    return o + 2;
+}
+unsigned char* put32(unsigned char* o, std::uint32_t v) {
+    qToBigEndian(v, o);
+    return o + 4;
+}
+
+// The points in batches that fit the writer's buffer, each written through a local pointer.
+template <bool Fixed, std::uint8_t Pressure>
+void writePoints(Writer& w, const std::vector<InkPoint>& points) {
+    constexpr std::size_t kBatch = 1024;
+    std::int32_t px = 0, py = 0;
+    for (std::size_t i = 0; i < points.size();) {
+        const std::size_t batchEnd = std::min(points.size(), i + kBatch);
+        unsigned char* o = w.claim(qsizetype(kBatch * 12));
+        for (; i < batchEnd; ++i) {
+            const InkPoint& p = points[i];
+            if constexpr (Fixed) {
+                // The plan found every coordinate a whole number of 1/256ths: no check here.
+                const auto qx = std::int32_t(p.x * 256.0f);
+                const auto qy = std::int32_t(p.y * 256.0f);
+                if (i == 0) {
+                    o = put32(put32(o, std::uint32_t(qx)), std::uint32_t(qy));
+                } else {
+                    o = put16(put16(o, std::uint16_t(qx - px)), std::uint16_t(qy - py));
+                }
+                px = qx;
+                py = qy;
+            } else {
+                o = put32(put32(o, bits(p.x)), bits(p.y));
+            }
+            if constexpr (Pressure == kPressureUnit)
+                o = put16(o, std::uint16_t(double(p.pressure) * 65535.0 + 0.5));
+            else if constexpr (Pressure == kPressureFloat)
+                o = put32(o, bits(p.pressure));
+        }
+        w.commit(o);
+    }
+}
+
+void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
+    w.need(4 + 4 + 5 + 1 + 5 + 4);
+    w.f32(s.width);
+    w.u32(s.color);
+    w.varint(zigzag(s.view));
+    w.u8(format);
+    w.varint(std::uint32_t(s.points.size()));
+    const std::uint8_t pressure = pressureMode(format);
+    if (pressure == kPressureSame)
+        w.f32(s.points.empty() ? InkPoint{}.pressure : s.points.front().pressure);
+    const bool fixed = coordMode(format) == kCoordFixed;
+    if (fixed && pressure == kPressureSame)
+        writePoints<true, kPressureSame>(w, s.points);
+    else if (fixed && pressure == kPressureUnit)
+        writePoints<true, kPressureUnit>(w, s.points);
+    else if (fixed)
+        writePoints<true, kPressureFloat>(w, s.points);
+    else if (pressure == kPressureSame)
+        writePoints<false, kPressureSame>(w, s.points);
+    else if (pressure == kPressureUnit)
+        writePoints<false, kPressureUnit>(w, s.points);
+    else
+        writePoints<false, kPressureFloat>(w, s.points);
+}
+
+// ---- Decoding -------------------------------------------------------------------------------
+
+// Reads a chunk's data; any read past the end marks the reader failed and yields zeros.
+class Reader {
+public:
+    Reader(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
+    bool failed() const { return failed_; }
+    bool atEnd() const { return p_ == end_; }
+    std::int64_t remaining() const { return end_ - p_; }
+    void fail() { failed_ = true; }
+    std::uint8_t u8() { return have(1) ? *p_++ : 0; }
+    std::uint16_t u16() {
+        if (!have(2))
+            return 0;
+        const auto v = qFromBigEndian<std::uint16_t>(p_);
+        p_ += 2;
+        return v;
+    }
+    std::uint32_t u32() {
+        if (!have(4))
+            return 0;
+        const auto v = qFromBigEndian<std::uint32_t>(p_);
+        p_ += 4;
+        return v;
+    }
+    /// A finite float; a NaN or infinity fails the reader.
+    float f32() {
+        const std::uint32_t v = u32();
+        if (!isFinite(v))
+            failed_ = true;
+        return std::bit_cast<float>(v);
+    }
+    std::uint32_t varint() {
+        std::uint32_t v = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (p_ == end_)
+                break;
+            const std::uint8_t b = *p_++;
+            if (shift == 28 && b > 0x0f)
+                break; // more than 32 bits
+            v |= std::uint32_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        failed_ = true;
+        return 0;
+    }
+    /// Skips `n` bytes the caller has checked are there, returning where they start.
+    const unsigned char* take(std::int64_t n) {
+        const unsigned char* from = p_;
+        p_ += n;
+        return from;
+    }
+
+private:
+    bool have(std::int64_t n) {
+        if (end_ - p_ >= n)
+            return true;
+        failed_ = true;
+        p_ = end_;
+        return false;
+    }
+    const unsigned char* p_;
+    const unsigned char* end_;
+    bool failed_ = false;
+};
+
+DecodeError readHead(Reader r, NoteContent& note) {
+    if (r.remaining() != kHeadBytes)
+        return DecodeError::BadChunkData;
+    r.u16(); // the writer's revision: for diagnosis only
+    note.pageStyle = std::int32_t(r.u32());
+    note.view = std::int32_t(r.u32());
+    note.zoom = std::int32_t(r.u32());
+    return DecodeError::None;
+}
+
+DecodeError readText(QByteArrayView data, NoteContent& note) {
+    if (data.size() > NoteCodec::kMaxTextBytes)
+        return DecodeError::TooLarge;
+    // A leading BOM is text like any other: keep it as U+FEFF instead of dropping it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+    note.text = decoder.decode(data);
+    return decoder.hasError() ? DecodeError::BadChunkData : DecodeError::None;
+}
+
+// The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
+// length is checked once, before the points are allocated, and the loop reads through a local
+// pointer without checks.
+template <bool Fixed, std::uint8_t Pressure>
+bool readPointsAs(const unsigned char* in, InkPoint* out, std::uint32_t count, float same) {
+    auto get16 = [&in]() {
+        const auto v = qFromBigEndian<std::uint16_t>(in);
+        in += 2;
+        return v;
+    };
+    auto get32 = [&in]() {
+        const auto v = qFromBigEndian<std::uint32_t>(in);
+        in += 4;
+        return v;
+    };
+    std::uint32_t nonFinite = 0; // stays clear of the exponent mask unless a value is NaN or inf
+    std::uint32_t qx = 0, qy = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        InkPoint& p = out[i];
+        if constexpr (Fixed) {
+            // Steps wrap modulo 2^32, so no input can overflow; any value comes back finite.
+            if (i == 0) {
+                qx = get32();
+                qy = get32();
+            } else {
+                qx += std::uint32_t(std::int16_t(get16()));
+                qy += std::uint32_t(std::int16_t(get16()));
+            }
+            p.x = fromFixed(std::int32_t(qx));
+            p.y = fromFixed(std::int32_t(qy));
+        } else {
+            const std::uint32_t x = get32(), y = get32();
+            nonFinite |= ~x & 0x7f800000 ? 0 : 1;
+            nonFinite |= ~y & 0x7f800000 ? 0 : 1;
+            p.x = std::bit_cast<float>(x);
+            p.y = std::bit_cast<float>(y);
+        }
+        if constexpr (Pressure == kPressureUnit) {
+            p.pressure = fromUnit(get16());
+        } else if constexpr (Pressure == kPressureFloat) {
+            const std::uint32_t v = get32();
+            nonFinite |= ~v & 0x7f800000 ? 0 : 1;
+            p.pressure = std::bit_cast<float>(v);
+        } else {
+            p.pressure = same;
+        }
+    }
+    return nonFinite == 0;
+}
+
+DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count) {
+    const std::uint8_t pressure = pressureMode(format);
+    const bool fixed = coordMode(format) == kCoordFixed;
+    float same = InkPoint{}.pressure;
+    if (pressure == kPressureSame)
+        same = r.f32();
+    const std::int64_t n = count;
+    const std::int64_t bytes = (!fixed  ? n * 8
+                                : n > 0 ? 8 + (n - 1) * 4
+                                        : 0) +
+                               (pressure == kPressureUnit    ? n * 2
+                                : pressure == kPressureFloat ? n * 4
+                                                             : 0);
+    if (r.failed() || bytes > r.remaining())
+        return DecodeError::BadChunkData;
+    s.points.resize(count);
+    const unsigned char* in = r.take(bytes);
+    InkPoint* out = s.points.data();
+    bool finite;
+    if (fixed && pressure == kPressureSame)
+        finite = readPointsAs<true, kPressureSame>(in, out, count, same);
+    else if (fixed && pressure == kPressureUnit)
+        finite = readPointsAs<true, kPressureUnit>(in, out, count, same);
+    else if (fixed)
+        finite = readPointsAs<true, kPressureFloat>(in, out, count, same);
+    else if (pressure == kPressureSame)
+        finite = readPointsAs<false, kPressureSame>(in, out, count, same);
+    else if (pressure == kPressureUnit)
+        finite = readPointsAs<false, kPressureUnit>(in, out, count, same);
+    else
+        finite = readPointsAs<false, kPressureFloat>(in, out, count, same);
+    return finite ? DecodeError::None : DecodeError::BadChunkData;
+}
+
+DecodeError readStrokes(Reader r, NoteContent& note) {
+    const std::uint32_t count = r.varint();
+    if (r.failed())
+        return DecodeError::BadChunkData;
+    if (count > NoteCodec::kMaxStrokes)
+        return DecodeError::TooLarge;
+    if (std::int64_t(count) * kMinStrokeBytes > r.remaining())
+        return DecodeError::BadChunkData;
+    note.strokes.resize(count);
+    std::int64_t total = 0;
+    for (Stroke& s : note.strokes) {
+        s.width = r.f32();
+        s.color = r.u32();
+        s.view = unzigzag(r.varint());
+        const std::uint8_t format = r.u8();
+        const std::uint32_t points = r.varint();
+        if (r.failed() || (format & 0xf0) || coordMode(format) > kCoordFloat ||
+            pressureMode(format) > kPressureFloat)
+            return DecodeError::BadChunkData;
+        total += points;
+        if (points > NoteCodec::kMaxPointsPerStroke || total > NoteCodec::kMaxPoints)
+            return DecodeError::TooLarge;
+        if (const DecodeError e = readPoints(r, s, format, points); e != DecodeError::None)
+            return e;
+    }
+    return r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
+}
+
+DecodeError readSpacers(Reader r, NoteContent& note) {
+    const std::uint32_t count = r.varint();
+    if (r.failed())
+        return DecodeError::BadChunkData;
+    if (count > NoteCodec::kMaxSpacers)
+        return DecodeError::TooLarge;
+    if (std::int64_t(count) * 5 > r.remaining())
+        return DecodeError::BadChunkData;
+    note.spacers.resize(count);
+    for (Spacer& s : note.spacers) {
+        s.block = unzigzag(r.varint());
+        s.height = r.f32();
+    }
+    return !r.failed() && r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
+}
+
+DecodeError decodeChunks(const unsigned char* p, const unsigned char* end, NoteContent& note) {
+    bool seenHead = false, seenText = false, seenStrokes = false, seenSpacers = false;
+    for (;;) {
+        if (end - p < kChunkOverhead)
+            return DecodeError::Truncated;
+        const std::uint32_t length = qFromBigEndian<std::uint32_t>(p);
+        const std::uint32_t type = qFromBigEndian<std::uint32_t>(p + 4);
+        if (length > NoteCodec::kMaxNoteBytes)
+            return DecodeError::TooLarge;
+        if (std::int64_t(length) > end - p - kChunkOverhead)
+            return DecodeError::Truncated;
+        if (!isValidType(type))
+            return DecodeError::BadChunkType;
+        const unsigned char* data = p + 8;
+        if (qFromBigEndian<std::uint32_t>(data + length) !=
+            Crc32c::of(QByteArrayView(p + 4, qsizetype(length) + 4)))
+            return DecodeError::BadChecksum;
+        p = data + length + 4;
+
+        if (!seenHead && type != kHead)
+            return DecodeError::BadLayout;
+        const Reader r(data, data + length);
+        DecodeError e = DecodeError::None;
+        auto once = [](bool& seen) {
+            const bool again = seen;
+            seen = true;
+            return again;
+        };
+        switch (type) {
+        case kHead:
+            e = once(seenHead) ? DecodeError::BadLayout : readHead(r, note);
+            break;
+        case kText:
+            e = once(seenText) ? DecodeError::BadLayout
+                               : readText(QByteArrayView(data, qsizetype(length)), note);
+            break;
+        case kStrokes:
+            e = once(seenStrokes) ? DecodeError::BadLayout : readStrokes(r, note);
+            break;
+        case kSpacers:
+            e = once(seenSpacers) ? DecodeError::BadLayout : readSpacers(r, note);
+            break;
+        case kTail:
+            if (length != 0)
+                return DecodeError::BadChunkData;
+            return p == end ? DecodeError::None : DecodeError::BadLayout;
+        default:
+            if (isCritical(type))
+                return DecodeError::UnknownCritical;
+            if (std::int64_t(note.unknown.size()) >= NoteCodec::kMaxUnknownChunks)
+                return DecodeError::TooLarge;
+            note.unknown.push_back(
+                {type, QByteArray(reinterpret_cast<const char*>(data), qsizetype(length))});
+        }
+        if (e != DecodeError::None)
+            return e;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The exact sizes of a note's chunks and how each stroke is written, after checking every limit.
+struct NotePlan {
+    QByteArray text;
+    std::vector<std::uint8_t> formats;
+    std::int64_t strokesBytes = 0;
+    std::int64_t spacersBytes = 0;
+    std::int64_t total = 0;
+};
+
+std::optional<NotePlan> planNote(const NoteContent& content) {
+    NotePlan plan;
+    plan.text = content.text.toUtf8();
+    if (plan.text.size() > NoteCodec::kMaxTextBytes ||
+        std::int64_t(content.strokes.size()) > NoteCodec::kMaxStrokes ||
+        std::int64_t(content.spacers.size()) > NoteCodec::kMaxSpacers ||
+        std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks)
+        return std::nullopt;
+    plan.total = kSignatureBytes + kChunkOverhead + kHeadBytes + kChunkOverhead;
+    if (!plan.text.isEmpty())
+        plan.total += kChunkOverhead + plan.text.size();
+    if (!content.strokes.empty()) {
+        plan.formats.reserve(content.strokes.size());
+        plan.strokesBytes = varintBytes(std::uint32_t(content.strokes.size()));
+        std::int64_t points = 0;
+        for (const Stroke& s : content.strokes) {
+            const std::optional<StrokePlan> stroke = planStroke(s);
+            points += std::int64_t(s.points.size());
+            if (!stroke || points > NoteCodec::kMaxPoints)
+                return std::nullopt;
+            plan.formats.push_back(stroke->format);
+            plan.strokesBytes += stroke->bytes;
+        }
+        plan.total += kChunkOverhead + plan.strokesBytes;
+    }
+    if (!content.spacers.empty()) {
+        plan.spacersBytes = varintBytes(std::uint32_t(content.spacers.size()));
+        for (const Spacer& s : content.spacers) {
+            if (!isFinite(bits(s.height)))
+                return std::nullopt;
+            plan.spacersBytes += varintBytes(zigzag(s.block)) + 4;
+        }
+        plan.total += kChunkOverhead + plan.spacersBytes;
+    }
+    for (const UnknownChunk& u : content.unknown) {
+        if (!isValidType(u.type) || isCritical(u.type) || u.data.size() > NoteCodec::kMaxNoteBytes)
+            return std::nullopt;
+        plan.total += kChunkOverhead + u.data.size();
+    }
+    if (plan.total > NoteCodec::kMaxNoteBytes)
+        return std::nullopt;
+    return plan;
+}
+
+void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
+    w.need(kSignatureBytes);
+    w.raw(kSignature, kSignatureBytes);
+    w.beginChunk(kHead, kHeadBytes);
+    w.need(kHeadBytes);
+    w.u16(kRevision);
+    w.u32(std::uint32_t(content.pageStyle));
+    w.u32(std::uint32_t(content.view));
+    w.u32(std::uint32_t(content.zoom));
+    w.endChunk();
+    if (!plan.text.isEmpty()) {
+        w.beginChunk(kText, plan.text.size());
+        w.raw(plan.text.constData(), plan.text.size());
+        w.endChunk();
+    }
+    if (!content.strokes.empty()) {
+        w.beginChunk(kStrokes, plan.strokesBytes);
+        w.need(5);
+        w.varint(std::uint32_t(content.strokes.size()));
+        for (std::size_t i = 0; i < content.strokes.size() && !w.failed(); ++i)
+            writeStroke(w, content.strokes[i], plan.formats[i]);
+        w.endChunk();
+    }
+    if (!content.spacers.empty()) {
+        w.beginChunk(kSpacers, plan.spacersBytes);
+        w.need(5);
+        w.varint(std::uint32_t(content.spacers.size()));
+        for (const Spacer& s : content.spacers) {
+            w.need(9);
+            w.varint(zigzag(s.block));
+            w.f32(s.height);
+        }
+        w.endChunk();
+    }
+    for (const UnknownChunk& u : content.unknown) {
+        w.beginChunk(u.type, u.data.size());
+        w.raw(u.data.constData(), u.data.size());
+        w.endChunk();
+    }
+    w.beginChunk(kTail, 0);
+    w.endChunk();
+}
+
+} // namespace
+
+std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
+    const std::optional<NotePlan> plan = planNote(content);
+    if (!plan)
+        return std::nullopt;
+    QByteArray out(qsizetype(plan->total), Qt::Uninitialized);
+    Writer w(reinterpret_cast<unsigned char*>(out.data()), out.size(), nullptr);
+    writeNote(content, *plan, w);
+    Q_ASSERT(w.full());
+    return out;
+}
+
+EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
+    const std::optional<NotePlan> plan = planNote(content);
+    if (!plan)
+        return EncodeError::Unencodable;
+    std::vector<unsigned char> buffer(
+        std::size_t(std::min<std::int64_t>(plan->total, kSinkPieceBytes)));
+    Writer w(buffer.data(), qsizetype(buffer.size()), &sink);
+    writeNote(content, *plan, w);
+    return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
+}
+
+std::optional<NoteContent> NoteCodec::decode(QByteArrayView bytes, DecodeError* error) {
+    auto failWith = [error](DecodeError e) -> std::optional<NoteContent> {
+        if (error)
+            *error = e;
+        return std::nullopt;
+    };
+    if (error)
+        *error = DecodeError::None;
+    if (bytes.isEmpty())
+        return NoteContent{};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype head = std::min(bytes.size(), kSignatureBytes - 1);
+    if (std::memcmp(p, kSignature, size_t(head)) != 0)
+        return failWith(DecodeError::NotANote);
+    if (bytes.size() < kSignatureBytes)
+        return failWith(DecodeError::Truncated);
+    if (p[kSignatureBytes - 1] != kSignature[kSignatureBytes - 1])
+        return failWith(DecodeError::UnsupportedVersion);
+    if (bytes.size() > kMaxNoteBytes)
+        return failWith(DecodeError::TooLarge);
+    NoteContent note;
+    const DecodeError e = decodeChunks(p + kSignatureBytes, p + bytes.size(), note);
+    if (e != DecodeError::None)
+        return failWith(e);
+    return note;
+}
+
+} // namespace pf::ink

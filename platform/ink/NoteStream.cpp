@@ -1,0 +1,89 @@
+#include "platform/ink/NoteStream.hpp"
+
+#include "platform/ink/NoteCodec.hpp"
+
+#include <QByteArray>
+#include <algorithm>
+
+namespace pf::ink {
+namespace {
+
+constexpr qsizetype kReadPieceBytes = qsizetype{1} << 16;
+
+} // namespace
+
+std::optional<NoteContent> readFromStream(EditStream& stream) {
+    stream.error = 0;
+    if (!stream.callback) {
+        stream.error = StreamBadCallback;
+        return std::nullopt;
+    }
+    // Ask for one byte beyond the limit, so a stream that holds more is told from one at it.
+    QByteArray bytes;
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            const qsizetype grown = std::min<qsizetype>(std::max(kReadPieceBytes, bytes.size() * 2),
+                                                        NoteCodec::kMaxNoteBytes + 1);
+            if (grown == used) {
+                stream.error = StreamTooLarge;
+                return std::nullopt;
+            }
+            bytes.resize(grown);
+        }
+        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, kReadPieceBytes));
+        qint32 done = 0;
+        const quint32 code = stream.callback(
+            stream.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
+        if (code != 0) {
+            stream.error = code;
+            return std::nullopt;
+        }
+        if (done < 0 || done > offered) {
+            stream.error = StreamBadCallback;
+            return std::nullopt;
+        }
+        if (done == 0)
+            break;
+        used += done;
+    }
+    std::optional<NoteContent> note = NoteCodec::decode(QByteArrayView(bytes.constData(), used));
+    if (!note)
+        stream.error = StreamNotANote;
+    return note;
+}
+
+bool writeToStream(const NoteContent& content, EditStream& stream) {
+    stream.error = 0;
+    if (!stream.callback) {
+        stream.error = StreamBadCallback;
+        return false;
+    }
+    // Each piece is pushed until the callback has taken all of it.
+    const EncodeError result = NoteCodec::encode(content, [&stream](QByteArrayView piece) {
+        auto* p = reinterpret_cast<quint8*>(const_cast<char*>(piece.data()));
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const auto offered = qint32(left);
+            qint32 done = 0;
+            const quint32 code = stream.callback(stream.cookie, p, offered, &done);
+            if (code != 0) {
+                stream.error = code;
+                return false;
+            }
+            // A callback that takes nothing would loop for ever: count it as a failure.
+            if (done <= 0 || done > offered) {
+                stream.error = StreamBadCallback;
+                return false;
+            }
+            p += done;
+            left -= done;
+        }
+        return true;
+    });
+    if (result == EncodeError::Unencodable)
+        stream.error = StreamUnencodable;
+    return result == EncodeError::None;
+}
+
+} // namespace pf::ink

@@ -1,0 +1,594 @@
+#include "platform/ink/Crc32c.hpp"
+#include "platform/ink/NoteCodec.hpp"
+#include "platform/ink/NoteStream.hpp"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <QtEndian>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+// Records the largest single allocation while a test asks for it, to show that hostile counts
+// in a note never turn into huge allocations.
+namespace {
+std::atomic<bool> g_tracking{false};
+std::atomic<std::size_t> g_largest{0};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (g_tracking && n > g_largest)
+        g_largest = n;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+using namespace pf::ink;
+
+Q_DECLARE_METATYPE(NoteContent)
+Q_DECLARE_METATYPE(DecodeError)
+
+namespace {
+
+const QByteArray kSignature("\x89QNT\r\n\x1a\x01", 8);
+
+QByteArray be32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+// One chunk framed as the format lays it out: length, type, data, CRC-32C of type and data.
+QByteArray chunk(const char* type, const QByteArray& data) {
+    const QByteArray body = QByteArray(type, 4) + data;
+    return be32(quint32(data.size())) + body + be32(Crc32c::of(body));
+}
+
+QByteArray head(qint32 style = PageNone, qint32 view = ViewTyping, qint32 zoom = 100) {
+    return chunk("HEAD", QByteArray::fromHex("0001") + be32(quint32(style)) + be32(quint32(view)) +
+                             be32(quint32(zoom)));
+}
+
+const QByteArray kTail = chunk("TAIL", {});
+
+quint32 typeCode(const char* t) {
+    return qFromBigEndian<quint32>(t);
+}
+
+// Equality that also tells -0 from +0, which operator== on floats does not.
+bool sameBits(const NoteContent& a, const NoteContent& b) {
+    if (!(a == b))
+        return false;
+    auto eq = [](float x, float y) {
+        return std::bit_cast<quint32>(x) == std::bit_cast<quint32>(y);
+    };
+    for (std::size_t i = 0; i < a.strokes.size(); ++i) {
+        const Stroke& s = a.strokes[i];
+        const Stroke& t = b.strokes[i];
+        if (!eq(s.width, t.width))
+            return false;
+        for (std::size_t j = 0; j < s.points.size(); ++j)
+            if (!eq(s.points[j].x, t.points[j].x) || !eq(s.points[j].y, t.points[j].y) ||
+                !eq(s.points[j].pressure, t.points[j].pressure))
+                return false;
+    }
+    return true;
+}
+
+Stroke stroke(std::vector<InkPoint> points, float width = 2.0f, quint32 color = 0xff000000,
+              qint32 view = ViewWriting) {
+    return Stroke{std::move(points), width, color, view};
+}
+
+// A note with a bit of everything, every point encoding among its strokes.
+NoteContent richNote() {
+    NoteContent n;
+    n.text = QString::fromUtf8("\xef\xbb\xbfGr\xc3\xbc\xc3\x9f"
+                               "e\n\xe6\x97\xa5\xe6\x9c\xac "
+                               "\xf0\x9f\x96\x8b\n") +
+             QChar(0) + QStringLiteral("end");
+    n.pageStyle = PageYellowBackground;
+    n.view = ViewDrawing;
+    n.zoom = 175;
+    n.strokes.push_back(stroke({{10, 20}, {11.5f, 19.25f}, {-3, 4000}})); // fixed, same
+    n.strokes.push_back(stroke({{1.0f / 3, 2, 0.2f}, {5, 6, 0.9f}}, 0.5f, 0x80ff0000));     // float
+    n.strokes.push_back(stroke({{0, 0, 0}, {1, 1, 1}, {2, 2, 32768 / 65535.0f}}, 3, 1, 3)); // unit
+    n.strokes.push_back(stroke({{-0.0f, 0, 1}, {1e9f, -1e-30f, 1}}, 7, 0, -5)); // -0, huge, tiny
+    n.strokes.push_back(stroke({}, 1, 0x12345678, std::numeric_limits<qint32>::min())); // empty
+    n.spacers = {{0, 12.5f}, {3, -4}, {std::numeric_limits<qint32>::max(), 0}};
+    n.unknown = {{typeCode("zeta"), QByteArray("\x00\x01\x02", 3)}, {typeCode("aBCD"), {}}};
+    return n;
+}
+
+// Strokes of every kind: on 1/256ths or not, with steady or varying pressure.
+NoteContent manyStrokes(int count) {
+    NoteContent many;
+    QRandomGenerator rng(42);
+    for (int s = 0; s < count; ++s) {
+        Stroke st;
+        st.view = s % 2 ? ViewDrawing : ViewWriting;
+        float x = float(rng.bounded(500.0)), y = float(rng.bounded(800.0));
+        for (int p = 0; p < 50; ++p) {
+            x += s % 3 ? float(rng.bounded(8)) / 4 : float(rng.bounded(4.0) - 2);
+            y += s % 3 ? float(rng.bounded(8)) / 4 : float(rng.bounded(4.0));
+            st.points.push_back({x, y, s % 5 ? 1.0f : float(rng.bounded(1.0))});
+        }
+        many.strokes.push_back(st);
+    }
+    return many;
+}
+
+struct Chunk {
+    qsizetype offset;
+    qsizetype length; // data bytes
+};
+std::vector<Chunk> chunksOf(const QByteArray& note) {
+    std::vector<Chunk> out;
+    for (qsizetype at = 8; at + 12 <= note.size();) {
+        const auto length = qsizetype(qFromBigEndian<quint32>(note.constData() + at));
+        out.push_back({at, length});
+        at += 12 + length;
+    }
+    return out;
+}
+
+// A stream over a byte buffer that moves at most `step` bytes per call and can fail on cue.
+struct Pipe {
+    QByteArray bytes;
+    qsizetype at = 0;
+    qint32 step = std::numeric_limits<qint32>::max();
+    int callsBeforeFailure = -1; // -1: never fail
+    quint32 failure = 5;         // the code it fails with
+    bool overReport = false;     // claims one byte more than it was offered
+
+    EditStream reader() { return {quintptr(this), 0xdead, &Pipe::pull}; }
+    EditStream writer() { return {quintptr(this), 0xdead, &Pipe::push}; }
+
+    bool failNow() { return callsBeforeFailure >= 0 && callsBeforeFailure-- == 0; }
+    static quint32 pull(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+        auto* pipe = reinterpret_cast<Pipe*>(cookie);
+        *done = 0;
+        if (pipe->failNow())
+            return pipe->failure;
+        const qint32 n =
+            qint32(std::min<qsizetype>({count, pipe->step, pipe->bytes.size() - pipe->at}));
+        std::memcpy(buffer, pipe->bytes.constData() + pipe->at, size_t(n));
+        pipe->at += n;
+        *done = pipe->overReport ? count + 1 : n;
+        return 0;
+    }
+    static quint32 push(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+        auto* pipe = reinterpret_cast<Pipe*>(cookie);
+        *done = 0;
+        if (pipe->failNow())
+            return pipe->failure;
+        const qint32 n = std::min(count, pipe->step);
+        pipe->bytes.append(reinterpret_cast<const char*>(buffer), n);
+        *done = pipe->overReport ? count + 1 : n;
+        return 0;
+    }
+};
+
+} // namespace
+
+class NoteCodecTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checksumIsCastagnoli() {
+        QCOMPARE(Crc32c::of("123456789"), 0xE3069283u);
+        QCOMPARE(Crc32c::of({}), 0u);
+        // Every short length and alignment, and long buffers split three ways by the
+        // processor's path: it and the table agree throughout.
+        QByteArray data(100000, '\0');
+        QRandomGenerator rng(7);
+        for (char& c : data)
+            c = char(rng.generate());
+        for (int offset = 0; offset < 8; ++offset)
+            for (int length = 0; length + offset <= 100; ++length) {
+                const QByteArrayView v(data.constData() + offset, length);
+                QCOMPARE(Crc32c::of(v), Crc32c::portable(v));
+            }
+        for (int length : {12287, 12288, 12289, 12300, 65537, 99999}) {
+            const QByteArrayView v(data.constData() + 1, length);
+            QCOMPARE(Crc32c::of(v), Crc32c::portable(v));
+        }
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<NoteContent>("note");
+        QTest::newRow("empty") << NoteContent{};
+        NoteContent text;
+        text.text = QString::fromUtf8("\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\n\n\xf0\x9f\x98\x80");
+        QTest::newRow("text with a leading BOM") << text;
+        NoteContent settings;
+        settings.pageStyle = -1;
+        settings.view = 12345;
+        settings.zoom = 0;
+        QTest::newRow("odd settings") << settings;
+        NoteContent outOfFixedRange;
+        outOfFixedRange.strokes.push_back(stroke({{2097152.0f, 0}, {1e7f, 1}}));
+        QTest::newRow("coordinates beyond the fixed range") << outOfFixedRange;
+        NoteContent longStep;
+        longStep.strokes.push_back(stroke({{0, 0}, {127, 0}, {255, 0}}));
+        QTest::newRow("a step too long for 1/256ths") << longStep;
+        NoteContent mixedPressure; // one inexact pressure among exact ones
+        mixedPressure.strokes.push_back(stroke({{0, 0, 0.3f}, {1, 1, 1.0f}, {2, 2, 0.0f}}));
+        QTest::newRow("mixed pressure") << mixedPressure;
+        QTest::newRow("rich") << richNote();
+        QTest::newRow("many strokes") << manyStrokes(300);
+    }
+    void roundTrip() {
+        QFETCH(NoteContent, note);
+        const std::optional<QByteArray> bytes = NoteCodec::encode(note);
+        QVERIFY(bytes);
+        DecodeError error;
+        const std::optional<NoteContent> back = NoteCodec::decode(*bytes, &error);
+        QCOMPARE(error, DecodeError::None);
+        QVERIFY(back);
+        QVERIFY(sameBits(*back, note));
+        QCOMPARE(NoteCodec::encode(*back), bytes);
+    }
+
+    // The exact bytes of a small note: any change here breaks every note already written.
+    void layoutIsStable() {
+        NoteContent n;
+        n.text = QStringLiteral("Hi");
+        n.strokes.push_back(stroke({{1, 2}, {1.5f, 1}}, 2, 0xff0000ff, ViewWriting));
+        n.spacers = {{1, 8}};
+        n.unknown = {{typeCode("exTr"), "ab"}};
+        // One chunk a line: length, type, data, CRC-32C (spaces are ignored by fromHex).
+        const QByteArray golden = QByteArray::fromHex(
+            "89514e54 0d0a1a 01"
+            "0000000e 48454144 0001 00000010 00000000 00000064 b8c64263"
+            "00000002 54455854 4869 223a02fd"
+            // 1 stroke: width 2, colour, view 2, format 0 (1/256ths, one pressure), 2 points,
+            // pressure 1.0, the first point (1, 2) as (256, 512), then the step (+128, -256)
+            "0000001c 5354524b 01 40000000 ff0000ff 04 00 02 3f800000 00000100 00000200 0080 ff00 "
+            "3c4b5c88"
+            "00000006 53504143 01 02 41000000 d7c74680"
+            "00000002 65785472 6162 d46c0dbe"
+            "00000000 5441494c 6e3ac9ee");
+        QCOMPARE(NoteCodec::encode(n)->toHex(), golden.toHex());
+        QVERIFY(sameBits(*NoteCodec::decode(golden), n));
+    }
+
+    void unknownAncillaryChunksAreKeptInOrder() {
+        const QByteArray first = chunk("zzzz", QByteArray("\xff\x00 data", 7));
+        const QByteArray second = chunk("aBcD", {});
+        NoteContent expected;
+        expected.text = QStringLiteral("x");
+        expected.unknown = {{typeCode("zzzz"), QByteArray("\xff\x00 data", 7)},
+                            {typeCode("aBcD"), {}}};
+        const QByteArray file = kSignature + head() + first + chunk("TEXT", "x") + second + kTail;
+        const std::optional<NoteContent> note = NoteCodec::decode(file);
+        QVERIFY(note);
+        QCOMPARE(*note, expected);
+        const QByteArray out = *NoteCodec::encode(*note);
+        const qsizetype at = out.indexOf(first);
+        QVERIFY(at > 0);
+        QCOMPARE(out.indexOf(second), at + first.size());
+    }
+
+    void emptyInputIsAnEmptyNote() {
+        DecodeError error = DecodeError::BadLayout;
+        QCOMPARE(NoteCodec::decode({}, &error), NoteContent{});
+        QCOMPARE(error, DecodeError::None);
+        Pipe pipe;
+        EditStream s = pipe.reader();
+        QCOMPARE(readFromStream(s), NoteContent{});
+        QCOMPARE(s.error, 0u);
+    }
+
+    void streamsInAnyStepSize_data() {
+        QTest::addColumn<int>("step");
+        QTest::newRow("1 byte") << 1;
+        QTest::newRow("7 bytes") << 7;
+        QTest::newRow("64 KiB") << 65536;
+        QTest::newRow("unlimited") << std::numeric_limits<qint32>::max();
+    }
+    void streamsInAnyStepSize() {
+        QFETCH(int, step);
+        // Big enough for several pieces, with text and strokes crossing the pieces' edges.
+        NoteContent note = manyStrokes(3000);
+        note.text = richNote().text + QString(100000, QChar(0x263A));
+        note.unknown = richNote().unknown;
+        Pipe out;
+        out.step = step;
+        EditStream w = out.writer();
+        QVERIFY(writeToStream(note, w));
+        QCOMPARE(w.error, 0u);
+        QCOMPARE(out.bytes, *NoteCodec::encode(note));
+
+        Pipe in;
+        in.bytes = out.bytes;
+        in.step = step;
+        EditStream r = in.reader();
+        const std::optional<NoteContent> back = readFromStream(r);
+        QCOMPARE(r.error, 0u);
+        QVERIFY(back);
+        QVERIFY(sameBits(*back, note));
+    }
+
+    void streamFailures() {
+        const QByteArray bytes = *NoteCodec::encode(richNote());
+        { // the callback fails part-way through a read
+            Pipe pipe{bytes, 0, 10, 3, 0x1f};
+            EditStream s = pipe.reader();
+            QVERIFY(!readFromStream(s));
+            QCOMPARE(s.error, 0x1fu);
+        }
+        { // the callback claims more bytes than it was offered
+            Pipe pipe{bytes};
+            pipe.overReport = true;
+            EditStream s = pipe.reader();
+            QVERIFY(!readFromStream(s));
+            QCOMPARE(s.error, quint32(StreamBadCallback));
+        }
+        { // the bytes are no note
+            Pipe pipe{"plain words"};
+            EditStream s = pipe.reader();
+            QVERIFY(!readFromStream(s));
+            QCOMPARE(s.error, quint32(StreamNotANote));
+        }
+        { // the callback fails part-way through a write
+            Pipe pipe;
+            pipe.step = 16;
+            pipe.callsBeforeFailure = 2;
+            EditStream s = pipe.writer();
+            QVERIFY(!writeToStream(richNote(), s));
+            QCOMPARE(s.error, 5u);
+            QCOMPARE(pipe.bytes.size(), 32);
+        }
+        { // a write that takes nothing would never end
+            Pipe pipe;
+            pipe.step = 0;
+            EditStream s = pipe.writer();
+            QVERIFY(!writeToStream(richNote(), s));
+            QCOMPARE(s.error, quint32(StreamBadCallback));
+        }
+        { // content the format cannot hold writes nothing
+            NoteContent bad;
+            bad.strokes.push_back(stroke({{std::nanf(""), 0}}));
+            Pipe pipe;
+            EditStream s = pipe.writer();
+            QVERIFY(!writeToStream(bad, s));
+            QCOMPARE(s.error, quint32(StreamUnencodable));
+            QVERIFY(pipe.bytes.isEmpty());
+        }
+        { // no callback at all
+            EditStream s{0, 0, nullptr};
+            QVERIFY(!readFromStream(s));
+            QCOMPARE(s.error, quint32(StreamBadCallback));
+            QVERIFY(!writeToStream(NoteContent{}, s));
+            QCOMPARE(s.error, quint32(StreamBadCallback));
+        }
+    }
+
+    // A stream that never ends stops at the size limit instead of eating all memory.
+    void endlessStreamStopsAtTheLimit() {
+        qint64 delivered = 0;
+        auto endless = [](quintptr cookie, quint8* buffer, qint32 count, qint32* done) -> quint32 {
+            std::memset(buffer, 0x89, size_t(count));
+            *reinterpret_cast<qint64*>(cookie) += count;
+            *done = count;
+            return 0;
+        };
+        EditStream s{quintptr(&delivered), 0, endless};
+        QVERIFY(!readFromStream(s));
+        QCOMPARE(s.error, quint32(StreamTooLarge));
+        QCOMPARE(delivered, NoteCodec::kMaxNoteBytes + 1);
+    }
+
+    void truncationAtEveryOffsetFails() {
+        const QByteArray bytes = *NoteCodec::encode(richNote());
+        for (qsizetype n = 1; n < bytes.size(); ++n) {
+            DecodeError error;
+            QVERIFY2(!NoteCodec::decode(bytes.first(n), &error), qPrintable(QString::number(n)));
+            QCOMPARE(error, DecodeError::Truncated);
+        }
+    }
+
+    void damageInEveryChunkIsDetected() {
+        const QByteArray bytes = *NoteCodec::encode(richNote());
+        const std::vector<Chunk> chunks = chunksOf(bytes);
+        QCOMPARE(chunks.size(), 7u); // HEAD TEXT STRK SPAC, two unknown, TAIL
+        for (const Chunk& c : chunks)
+            for (qsizetype at = c.offset; at < c.offset + 12 + c.length; ++at) {
+                QByteArray damaged = bytes;
+                damaged[at] = char(damaged[at] ^ 0x04);
+                DecodeError error;
+                QVERIFY2(!NoteCodec::decode(damaged, &error), qPrintable(QString::number(at)));
+                if (at >= c.offset + 8) // data or CRC: only the checksum can tell
+                    QCOMPARE(error, DecodeError::BadChecksum);
+            }
+    }
+
+    void invalidFilesAreRejected_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<DecodeError>("error");
+        const QByteArray body = head() + kTail;
+        QTest::newRow("PNG") << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")
+                             << DecodeError::NotANote;
+        QTest::newRow("text") << QByteArray("Dear diary,\n") << DecodeError::NotANote;
+        QTest::newRow("one zero byte") << QByteArray(1, '\0') << DecodeError::NotANote;
+        QTest::newRow("signature with CR LF turned into LF")
+            << QByteArray("\x89QNT\n\x1a\x01", 7) + body << DecodeError::NotANote;
+        QTest::newRow("a later generation")
+            << QByteArray("\x89QNT\r\n\x1a\x02", 8) + body << DecodeError::UnsupportedVersion;
+        QTest::newRow("signature only") << kSignature << DecodeError::Truncated;
+        QTest::newRow("no end chunk") << kSignature + head() << DecodeError::Truncated;
+        QTest::newRow("unknown critical chunk")
+            << kSignature + head() + chunk("LAYR", "x") + kTail << DecodeError::UnknownCritical;
+        QTest::newRow("type with a digit")
+            << kSignature + head() + chunk("te5t", "") + kTail << DecodeError::BadChunkType;
+        QTest::newRow("header not first")
+            << kSignature + chunk("TEXT", "a") + head() + kTail << DecodeError::BadLayout;
+        QTest::newRow("ancillary before the header")
+            << kSignature + chunk("abcd", "") + head() + kTail << DecodeError::BadLayout;
+        QTest::newRow("two headers")
+            << kSignature + head() + head() + kTail << DecodeError::BadLayout;
+        QTest::newRow("two texts")
+            << kSignature + head() + chunk("TEXT", "a") + chunk("TEXT", "b") + kTail
+            << DecodeError::BadLayout;
+        QTest::newRow("bytes after the end") << kSignature + body + "\n" << DecodeError::BadLayout;
+        QTest::newRow("header too short")
+            << kSignature + chunk("HEAD", QByteArray(13, '\0')) + kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("end chunk with data")
+            << kSignature + head() + chunk("TAIL", "x") << DecodeError::BadChunkData;
+        QTest::newRow("invalid UTF-8")
+            << kSignature + head() + chunk("TEXT", "ok\xc3") + kTail << DecodeError::BadChunkData;
+        const QByteArray strokeStart = QByteArray::fromHex("01"
+                                                           "40000000"
+                                                           "ff000000"
+                                                           "04");
+        QTest::newRow("reserved format bits")
+            << kSignature + head() +
+                   chunk("STRK", strokeStart + QByteArray::fromHex("10003f800000")) + kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("NaN coordinate")
+            << kSignature + head() +
+                   chunk("STRK", strokeStart + QByteArray::fromHex("0101"
+                                                                   "3f800000"
+                                                                   "7fc00000"
+                                                                   "00000000")) +
+                   kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("infinite width") << kSignature + head() +
+                                               chunk("STRK", QByteArray::fromHex("01"
+                                                                                 "7f800000"
+                                                                                 "ff000000"
+                                                                                 "04"
+                                                                                 "00"
+                                                                                 "00"
+                                                                                 "3f800000")) +
+                                               kTail
+                                        << DecodeError::BadChunkData;
+        QTest::newRow("varint longer than 32 bits")
+            << kSignature + head() + chunk("SPAC", QByteArray::fromHex("ffffffff7f")) + kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("byte left over in strokes")
+            << kSignature + head() + chunk("STRK", QByteArray::fromHex("0000")) + kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("spacer cut short")
+            << kSignature + head() + chunk("SPAC", QByteArray::fromHex("0100410000")) + kTail
+            << DecodeError::BadChunkData;
+    }
+    void invalidFilesAreRejected() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(DecodeError, error);
+        DecodeError got = DecodeError::None;
+        QVERIFY(!NoteCodec::decode(bytes, &got));
+        QCOMPARE(got, error);
+    }
+
+    void hostileCountsDoNotAllocate_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<DecodeError>("error");
+        const QByteArray strokeStart = QByteArray::fromHex("01"
+                                                           "40000000"
+                                                           "ff000000"
+                                                           "04");
+        QTest::newRow("chunk length near 4 GiB")
+            << kSignature + head() + be32(0xfffffff0) + "STRK" + QByteArray(64, '\0')
+            << DecodeError::TooLarge;
+        QTest::newRow("chunk length past the end")
+            << kSignature + head() + be32(0x00100000) + "STRK" + QByteArray(64, '\0')
+            << DecodeError::Truncated;
+        QTest::newRow("a million strokes in a few bytes")
+            << kSignature + head() +
+                   chunk("STRK", QByteArray::fromHex("808040") + QByteArray(20, '\0')) + kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("more strokes than allowed")
+            << kSignature + head() + chunk("STRK", QByteArray::fromHex("8180808001")) + kTail
+            << DecodeError::TooLarge;
+        QTest::newRow("a million points in a few bytes")
+            << kSignature + head() +
+                   chunk("STRK", strokeStart + QByteArray::fromHex("00"
+                                                                   "808040"
+                                                                   "3f800000"
+                                                                   "0000")) +
+                   kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("more points than allowed")
+            << kSignature + head() +
+                   chunk("STRK", strokeStart + QByteArray::fromHex("00"
+                                                                   "81808040"
+                                                                   "3f800000")) +
+                   kTail
+            << DecodeError::TooLarge;
+        QTest::newRow("a million spacers in a few bytes")
+            << kSignature + head() +
+                   chunk("SPAC", QByteArray::fromHex("808040") + QByteArray(9, '\0')) + kTail
+            << DecodeError::BadChunkData;
+        QByteArray manyUnknown = kSignature + head();
+        for (int i = 0; i <= NoteCodec::kMaxUnknownChunks; ++i)
+            manyUnknown += chunk("junk", "");
+        QTest::newRow("too many unknown chunks") << manyUnknown + kTail << DecodeError::TooLarge;
+    }
+    void hostileCountsDoNotAllocate() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(DecodeError, error);
+        DecodeError got = DecodeError::None;
+        g_largest = 0;
+        g_tracking = true;
+        const bool decoded = NoteCodec::decode(bytes, &got).has_value();
+        g_tracking = false;
+        QVERIFY(!decoded);
+        QCOMPARE(got, error);
+        QVERIFY2(g_largest < 64 * 1024, qPrintable(QString::number(g_largest)));
+    }
+
+    void unencodableContentIsRefused_data() {
+        QTest::addColumn<NoteContent>("note");
+        NoteContent n;
+        n.strokes.push_back(stroke({{1, std::numeric_limits<float>::infinity()}}));
+        QTest::newRow("infinite coordinate") << n;
+        n = {};
+        n.strokes.push_back(stroke({{1, 2, std::nanf("")}}));
+        QTest::newRow("NaN pressure") << n;
+        n = {};
+        n.strokes.push_back(stroke({}, std::nanf("")));
+        QTest::newRow("NaN width") << n;
+        n = {};
+        n.spacers = {{0, -std::numeric_limits<float>::infinity()}};
+        QTest::newRow("infinite spacer") << n;
+        n = {};
+        n.unknown = {{typeCode("Crit"), {}}};
+        QTest::newRow("critical unknown type") << n;
+        n = {};
+        n.unknown = {{typeCode("ab c"), {}}};
+        QTest::newRow("type that is not letters") << n;
+        n = {};
+        n.strokes.push_back(stroke(std::vector<InkPoint>(NoteCodec::kMaxPointsPerStroke + 1)));
+        QTest::newRow("too many points in a stroke") << n;
+    }
+    void unencodableContentIsRefused() {
+        QFETCH(NoteContent, note);
+        QVERIFY(!NoteCodec::encode(note));
+    }
+};
+
+QTEST_GUILESS_MAIN(NoteCodecTest)
+#include "codec_test.moc"
