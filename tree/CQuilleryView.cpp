@@ -243,7 +243,7 @@ QString CQuilleryView::FormatNoteName(const QString& folderName) const {
 
 void CQuilleryView::NewFolder() {
     const QString path = UniquePath(rootPath_ + QStringLiteral("\\New Folder"), [this](int n) {
-        return QStringLiteral("%1\\New Folder(%2)").arg(rootPath_).arg(n);
+        return QStringLiteral("%1\\New Folder(%2)").arg(rootPath_, QString::number(n));
     });
     if (!Storage::createFolder(path))
         return;
@@ -287,7 +287,7 @@ void CQuilleryView::NewNote() {
     // The name as the pattern gives it, with "_" where a file name cannot hold a character.
     const QString base = StorableName(FormatNoteName(folderName));
     const QString path = UniquePath(folder + u'\\' + base + QStringLiteral(".pwi"), [&](int n) {
-        return QStringLiteral("%1\\%2(%3).pwi").arg(folder, base).arg(n);
+        return QStringLiteral("%1\\%2(%3).pwi").arg(folder, base, QString::number(n));
     });
 
     const TreeItem item = tree.insertItem(LastComponent(path), parent);

@@ -215,6 +215,16 @@ private slots:
         }
     }
 
+    void aPercentSignInAFolderNameIsNoPlaceholderForTheCounter() {
+        TreeFixture f;
+        f.device.writeFile(Root + "\\50%1\\x.pwi");
+        f.device.writeFile(Root + "\\50%1\\50%103092003.pwi");
+        f.start();
+        f.tree().selectItem(f.at("50%1\\x.pwi"));
+        f.view().NewNote();
+        QCOMPARE(f.doc.ActiveFileName, Root + "\\50%1\\50%103092003(1).pwi");
+    }
+
     void anEmptyPatternNamesTheNoteByItsExtension() {
         TreeFixture f;
         f.device.writeFile(Root + "\\b.pwi");
