@@ -9,7 +9,9 @@
 #include "res/Pictures.hpp"
 #include "tree/FormatNoteName.hpp"
 #include "tree/IsNote.hpp"
+#include "tree/NoteTarget.hpp"
 #include "tree/PathParts.hpp"
+#include "tree/TreeContextMenu.hpp"
 #include "tree/UniquePath.hpp"
 
 using pf::Storage;
@@ -22,7 +24,9 @@ constexpr int StateImageWidth = 16;
 
 } // namespace
 
-CQuilleryView::CQuilleryView() : pf::TreeControlView(PreCreateWindow(DefaultViewStyle)) {
+CQuilleryView::CQuilleryView()
+    : pf::TreeControlView(PreCreateWindow(DefaultViewStyle)),
+      contextMenu_(std::make_unique<TreeContextMenu>(*this, noteMap_)) {
     setObjectName(QStringLiteral("tree"));
 }
 
@@ -77,6 +81,7 @@ void CQuilleryView::Refresh() {
     noteMap_.removeAll();
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
+    contextMenu_->treeRebuilt();
     if (!stateImages_) {
         res::initPictures();
         stateImages_ = std::make_unique<pf::ImageList>(StateBitmap, StateImageWidth, Qt::white);
@@ -155,17 +160,28 @@ int CQuilleryView::selectionChanging(TreeItem, TreeItem newItem) {
 int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     // The note pane has saved the note being left; a new note it did not save goes.
     const std::optional<QString> path = noteMap_.lookup(oldItem);
-    if (!path || !IsNote(*path) || Storage::exists(*path))
-        return 0;
+    if (path && IsNote(*path) && !Storage::exists(*path))
+        RemoveItem(oldItem);
+    return 0;
+}
+
+bool CQuilleryView::RemoveItem(TreeItem item) {
     pf::TreeControl& tree = treeControl();
-    const TreeItem parent = tree.parentItem(oldItem);
-    if (!tree.deleteItem(oldItem))
-        return 0;
-    noteMap_.remove(oldItem);
+    if (!tree.contains(item))
+        return false;
+    std::vector<TreeItem> gone{item};
+    for (std::size_t i = 0; i < gone.size(); ++i)
+        for (TreeItem child = tree.firstChild(gone[i]); child; child = tree.nextSibling(child))
+            gone.push_back(child);
+    const TreeItem parent = tree.parentItem(item);
+    if (!tree.deleteItem(item))
+        return false;
+    for (const TreeItem at : gone)
+        noteMap_.remove(at);
     // The control closes a folder that lost its last item without telling; show it closed.
     if (parent && !tree.isExpanded(parent))
         tree.setStateImage(parent, IMG_FOLDER_CLOSED);
-    return 0;
+    return true;
 }
 
 bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newName) {
@@ -265,24 +281,13 @@ void CQuilleryView::NewNote() {
     killFocus();
     sendHint(HINT_SAVE_NOTE);
 
-    // Beside the selected item; only a folder at the top level takes the note inside.
-    TreeItem parent = tree.parentItem(selected);
-    QString folder;
-    QString folderName;
-    if (parent) {
-        const std::optional<QString> parentPath = noteMap_.lookup(parent);
-        if (!parentPath)
-            return;
-        folder = *parentPath;
-        folderName = tree.itemText(parent);
-    } else if (IsNote(*selectedPath)) {
-        folder = FolderOf(*selectedPath);
-        folderName = QStringLiteral("Note");
-    } else {
-        parent = selected;
-        folder = *selectedPath;
-        folderName = tree.itemText(selected);
-    }
+    const std::optional<NoteTarget> target = NoteTargetOf(tree, noteMap_, selected);
+    if (!target)
+        return;
+    const TreeItem parent = target->parent;
+    const QString& folder = target->folder;
+    // The note is named after the folder that shows it; a top-level note's folder is "Note".
+    const QString folderName = parent ? tree.itemText(parent) : QStringLiteral("Note");
 
     // The name as the pattern gives it, with "_" where a file name cannot hold a character.
     const QString base = StorableName(FormatNoteName(folderName));
@@ -310,6 +315,6 @@ int CQuilleryView::gesture(int gestureId, QPoint screenPos) {
     return 0;
 }
 
-void CQuilleryView::OnContextMenu(QPoint) {
-    // The context menu's operations are not built yet.
+void CQuilleryView::OnContextMenu(QPoint screenPos) {
+    contextMenu_->show(screenPos);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CQuilleryDoc;
+class TreeContextMenu;
 
 namespace pf {
 class ImageList;
@@ -55,8 +56,12 @@ public:
     void NewFolder();
     /// Creates a new, automatically named note beside or inside the selected item.
     void NewNote();
-    /// A context menu was asked for at `screenPos` (tap-and-hold or right click).
+    /// A context menu was asked for at `screenPos` (tap-and-hold or right click): shows the
+    /// menu for the item there and carries out the chosen command.
     void OnContextMenu(QPoint screenPos);
+    /// Removes `item` with everything below it, and their NoteMap entries. False when the
+    /// item is not in the tree.
+    bool RemoveItem(pf::TreeItem item);
 
     const NoteMap& noteMap() const { return noteMap_; }
     const QString& rootPath() const { return rootPath_; }
@@ -85,4 +90,5 @@ private:
     std::unique_ptr<pf::ImageList> stateImages_;
     NoteMap noteMap_;
     int imageListsMade_ = 0;
+    std::unique_ptr<TreeContextMenu> contextMenu_;
 };

@@ -1,0 +1,6 @@
+#include "tree/MarkedNote.hpp"
+
+MarkedNote& MarkedNote::instance() {
+    static MarkedNote marked;
+    return marked;
+}

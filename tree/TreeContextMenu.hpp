@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/tree/TreeItem.hpp"
+
+#include <QPoint>
+#include <QString>
+
+class CQuilleryView;
+class NoteMap;
+
+/// The tree's context menu (menu 135): Delete, Select Note, Copy Here and Move Here on the
+/// item that was held. It works on the view's tree and NoteMap and on the program's marked
+/// note.
+class TreeContextMenu {
+public:
+    TreeContextMenu(CQuilleryView& view, NoteMap& noteMap);
+
+    /// Selects the item at `screenPos`, shows the menu there and carries out the chosen
+    /// command. No item there: no menu.
+    void show(QPoint screenPos);
+    /// The tree was rebuilt: the marked note's new item shows the mark again.
+    void treeRebuilt();
+
+private:
+    void deleteEntry(pf::TreeItem item, const QString& path);
+    void selectNote(pf::TreeItem item, const QString& path);
+    void copyOrMoveHere(pf::TreeItem item, bool move);
+    bool transfer(const QString& from, const QString& to, bool move);
+    void clearMark();
+    pf::TreeItem markedItem() const;
+    void dropActiveNote();
+    void sendHint(int hint);
+
+    CQuilleryView& view_;
+    NoteMap& noteMap_;
+};
