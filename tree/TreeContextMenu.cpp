@@ -41,6 +41,8 @@ void TreeContextMenu::show(QPoint screenPos) {
     const TreeItem item = tree.hitTest(tree.mapFromGlobal(screenPos));
     if (!item)
         return;
+    // A label being edited is renamed first, so that the menu works on the names shown.
+    view_.killFocus();
     // The note opens (and the note left is saved) before the menu shows.
     tree.selectItem(item);
     const std::optional<QString> path = noteMap_.lookup(item);
@@ -56,16 +58,16 @@ void TreeContextMenu::show(QPoint screenPos) {
     }
     const int command = pf::Prompts::popupMenu(
         menu, screenPos, pf::PopupLeftAlign | pf::PopupTopAlign | pf::PopupReturnCommand, &view_);
-    // The menu shows what it offered; a command it grayed is not carried out.
+    // A command the menu grayed is not carried out.
     const pf::Menu::Item* chosen = menu.find(command);
-    if (!chosen || chosen->grayed)
+    if (!chosen || chosen->grayed || !tree.contains(item))
         return;
     switch (command) {
     case res::ID_DELETE:
-        deleteEntry(item, *path);
+        deleteEntry(item);
         break;
     case res::ID_SELECT_NOTE:
-        selectNote(item, *path);
+        selectNote(item);
         break;
     case res::ID_COPY_HERE:
         copyOrMoveHere(item, false);
@@ -78,10 +80,12 @@ void TreeContextMenu::show(QPoint screenPos) {
     }
 }
 
-void TreeContextMenu::deleteEntry(TreeItem item, const QString& path) {
+void TreeContextMenu::deleteEntry(TreeItem item) {
     CQuilleryDoc* doc = view_.GetDocument();
-    if (!doc)
+    const std::optional<QString> entry = noteMap_.lookup(item);
+    if (!doc || !entry)
         return;
+    const QString& path = *entry;
     const bool note = IsNote(path);
     const QString question =
         note ? QStringLiteral("Delete Note: \n%1").arg(path)
@@ -113,12 +117,13 @@ void TreeContextMenu::dropActiveNote() {
     }
 }
 
-void TreeContextMenu::selectNote(TreeItem item, const QString& path) {
+void TreeContextMenu::selectNote(TreeItem item) {
     clearMark();
-    if (!IsNote(path))
+    const std::optional<QString> path = noteMap_.lookup(item);
+    if (!path || !IsNote(*path))
         return;
     MarkedNote& marked = MarkedNote::instance();
-    marked.MarkedNotePath = path;
+    marked.MarkedNotePath = *path;
     marked.MarkedNoteItem = item;
     view_.treeControl().setStateImage(item, CQuilleryView::IMG_NOTE_MARKED);
 }

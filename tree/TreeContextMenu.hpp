@@ -22,8 +22,8 @@ public:
     void treeRebuilt();
 
 private:
-    void deleteEntry(pf::TreeItem item, const QString& path);
-    void selectNote(pf::TreeItem item, const QString& path);
+    void deleteEntry(pf::TreeItem item);
+    void selectNote(pf::TreeItem item);
     void copyOrMoveHere(pf::TreeItem item, bool move);
     bool transfer(const QString& from, const QString& to, bool move);
     void clearMark();

@@ -197,6 +197,21 @@ private slots:
         QCOMPARE(f.tree().selectedItem(), TreeItem());
     }
 
+    void aLabelBeingEditedIsRenamedBeforeTheMenuActs() {
+        TreeFixture f;
+        standardTree(f, "B\\b.pwi");
+        const TreeItem note = f.at("B\\b.pwi");
+        f.tap(note);
+        QTRY_VERIFY(f.tree().labelEditor());
+        f.tree().labelEditor()->selectAll();
+        QTest::keyClicks(f.tree().labelEditor(), "c.pwi");
+        holdSelected(f, note, res::ID_DELETE, pf::IdYes);
+        QCOMPARE(f.prompts.messages().size(), std::size_t(1));
+        QCOMPARE(f.prompts.messages()[0].text, "Delete Note: \n" + Root + "\\B\\c.pwi");
+        QVERIFY(!f.device.exists(Root + "\\B\\c.pwi"));
+        QVERIFY(!f.device.exists(Root + "\\B\\b.pwi"));
+    }
+
     void deletingANewNoteNeverSavedTakesItsItem() {
         TreeFixture f;
         standardTree(f, "B\\b.pwi");
