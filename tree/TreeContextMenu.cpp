@@ -93,20 +93,17 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::None,
                                 &view_) != pf::IdYes)
         return;
-    const bool holdsActive = IsWithin(doc->ActiveFileName, path);
-    const bool activeExisted = holdsActive && Storage::exists(doc->ActiveFileName);
     // A note that was never saved has no file: deleting it only takes its item away.
     const bool removed =
         note ? Storage::removeFile(path) || !Storage::exists(path) : Storage::removeTree(path);
-    if (removed) {
-        view_.RemoveItem(item);
-        MarkedNote& marked = MarkedNote::instance();
-        if (!marked.MarkedNotePath.isEmpty() && IsWithin(marked.MarkedNotePath, path))
-            marked = {};
-    }
-    // The note pane must not save a deleted note back, also when a folder was only partly
-    // removed and took the open note with it.
-    if (holdsActive && (removed || (activeExisted && !Storage::exists(doc->ActiveFileName))))
+    if (!removed)
+        return;
+    view_.RemoveItem(item);
+    MarkedNote& marked = MarkedNote::instance();
+    if (!marked.MarkedNotePath.isEmpty() && IsWithin(marked.MarkedNotePath, path))
+        marked = {};
+    // The note pane must not save the deleted note back.
+    if (IsWithin(doc->ActiveFileName, path))
         dropActiveNote();
 }
 
