@@ -107,8 +107,7 @@ bool CNotesPreview::LoadNote(QString path) {
         currentPath_.clear();
         return false;
     }
-    currentPath_ = path;
-    setTitle(path);
+    holdNote(path);
     return true;
 }
 
@@ -118,8 +117,7 @@ bool CNotesPreview::SaveNote(QString path) {
         tellFailure("Could not save Note", this);
         return false;
     }
-    currentPath_ = path;
-    setTitle(path);
+    holdNote(path);
     return true;
 }
 
@@ -209,10 +207,14 @@ void CNotesPreview::focusEditor() {
         editor_->setFocus();
 }
 
-void CNotesPreview::setTitle(const QString& path) {
+void CNotesPreview::holdNote(const QString& path) {
+    currentPath_ = path;
     if (pf::FrameWindow* frame = document() ? document()->frame() : nullptr)
-        frame->setWindowTitle(QStringLiteral("QX-") +
-                              path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1));
+        frame->setWindowTitle(TitleFor(path));
+}
+
+QString CNotesPreview::TitleFor(const QString& path) {
+    return QStringLiteral("QX-") + path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
 void CNotesPreview::resizeEvent(QResizeEvent* event) {

@@ -57,6 +57,10 @@ public:
     /// True while the editor holds a new note not yet named after its first line.
     bool IsNewNote() const { return isNewNote_; }
 
+    /// The main window's title for the note at `path`: "QX-" and its file name (the whole path
+    /// when it holds no backslash).
+    static QString TitleFor(const QString& path);
+
     /// The main frame's command bar; nullptr outside a main frame.
     pf::CommandBar* commandBar() const;
     /// The editing commands bound on this pane.
@@ -75,7 +79,8 @@ private:
     /// Applies the preview zoom to an opened note, unless it is "None".
     void applyPreviewZoom();
     void focusEditor();
-    void setTitle(const QString& path);
+    /// The note file most recently loaded or saved: CurrentPath and the title name it.
+    void holdNote(const QString& path);
 
     QPointer<pf::ink::InkEditor> editor_;
     QString currentPath_;
