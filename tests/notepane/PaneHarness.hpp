@@ -95,6 +95,12 @@ struct PaneHarness {
         return pf::ink::NoteCodec::decode(device.readFile(path));
     }
 
+    /// The typed text of the note file at `path`; "<no note>" when it is missing or no note.
+    QString textOf(const QString& path) const {
+        const auto note = readNote(path);
+        return note ? note->text : QStringLiteral("<no note>");
+    }
+
     /// The message boxes' texts so far.
     QStringList messageTexts() const {
         QStringList texts;

@@ -91,7 +91,7 @@ private slots:
         h.editor()->setContent(noteWith(QStringLiteral("short")));
         QVERIFY(h.pane()->SaveNote(Plan));
         QVERIFY(h.device.readFile(Plan).size() < longer);
-        QCOMPARE(h.readNote(Plan)->text, QStringLiteral("short"));
+        QCOMPARE(h.textOf(Plan), QStringLiteral("short"));
     }
 
     void pathWithoutBackslashIsNoStoragePath() {
@@ -200,7 +200,7 @@ private slots:
         h.type(QStringLiteral("scribble"));
         h.writeNote(QStringLiteral("\\My Documents\\Next.pwi"), QStringLiteral("next"));
         h.open(QStringLiteral("\\My Documents\\Next.pwi"));
-        QCOMPARE(h.readNote(Plan)->text, QStringLiteral("plan"));
+        QCOMPARE(h.textOf(Plan), QStringLiteral("plan"));
         QCOMPARE(h.device.readFile(bad), bytes);
         QCOMPARE(h.device.exists(bad), exists);
         QCOMPARE(h.prompts.asked().size(), size_t(1));
