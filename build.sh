@@ -34,13 +34,14 @@ run)
     ;;
 test)
     export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+    # A short fuzzing run of the note reader first, so the test summary closes the output.
     if command -v clang++ >/dev/null 2>&1; then
         cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUILLERY_FUZZ=ON \
               -DBUILD_TESTING=OFF -DQUILLERY_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
         cmake --build build-fuzz -j "$jobs" --target fuzz_targets
         cmake --build build-fuzz --target fuzz_run
     fi
+    ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
     ;;
 *)
     echo "usage: $0 run|test [program arguments]" >&2

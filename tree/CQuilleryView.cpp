@@ -1,11 +1,315 @@
 #include "tree/CQuilleryView.hpp"
 
-CQuilleryView::CQuilleryView() {
+#include "app/CQuilleryDoc.hpp"
+#include "app/Hints.hpp"
+#include "platform/framework/ImageList.hpp"
+#include "platform/prompts/Prompts.hpp"
+#include "platform/storage/Storage.hpp"
+#include "platform/system/Clock.hpp"
+#include "res/Pictures.hpp"
+#include "tree/FormatNoteName.hpp"
+#include "tree/IsNote.hpp"
+#include "tree/PathParts.hpp"
+#include "tree/UniquePath.hpp"
+
+using pf::Storage;
+using pf::TreeItem;
+
+namespace {
+
+const QString StateBitmap = QStringLiteral(":/res/bitmaps/bitmap133.svg");
+constexpr int StateImageWidth = 16;
+
+} // namespace
+
+CQuilleryView::CQuilleryView() : pf::TreeControlView(PreCreateWindow(DefaultViewStyle)) {
     setObjectName(QStringLiteral("tree"));
 }
 
-void CQuilleryView::Refresh() {}
+CQuilleryView::~CQuilleryView() {
+    // The control must not draw with the list once it is gone.
+    treeControl().setStateImageList(nullptr);
+}
 
-void CQuilleryView::NewFolder() {}
+CQuilleryDoc* CQuilleryView::GetDocument() const {
+    return static_cast<CQuilleryDoc*>(document());
+}
 
-void CQuilleryView::NewNote() {}
+void CQuilleryView::sendHint(int hint) {
+    if (pf::Document* doc = document())
+        doc->updateAllViews(nullptr, hint);
+}
+
+void CQuilleryView::onInitialUpdate() {
+    pf::TreeControlView::onInitialUpdate();
+    if (CQuilleryDoc* doc = GetDocument())
+        rootPath_ = doc->rootFolder;
+    skipNextOpen_ = 0;
+    Refresh();
+}
+
+void CQuilleryView::onUpdate(pf::View*, int hint) {
+    CQuilleryDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    pf::TreeControl& tree = treeControl();
+    switch (hint) {
+    case HINT_NOTE_NAMED:
+        // The new note's item may be gone (pruned, or the tree rebuilt): then touch nothing.
+        if (tree.contains(doc->NewNoteItem) && noteMap_.lookup(doc->NewNoteItem)) {
+            noteMap_.set(doc->NewNoteItem, doc->NamedNotePath);
+            tree.setItemText(doc->NewNoteItem, LastComponent(doc->NamedNotePath));
+        }
+        break;
+    case HINT_ROOT_CHANGED:
+        rootPath_ = doc->rootFolder;
+        Refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuilleryView::Refresh() {
+    pf::TreeControl& tree = treeControl();
+    tree.deleteAllItems();
+    // Every item is gone, so every entry is stale; the scan writes the entries anew.
+    noteMap_.removeAll();
+    itemToSelect_ = {};
+    ScanFolder(rootPath_, {});
+    if (!stateImages_) {
+        res::initPictures();
+        stateImages_ = std::make_unique<pf::ImageList>(StateBitmap, StateImageWidth, Qt::white);
+        ++imageListsMade_;
+    }
+    tree.setStateImageList(stateImages_.get());
+    if (itemToSelect_) {
+        if (const TreeItem parent = tree.parentItem(itemToSelect_))
+            tree.expand(parent);
+        tree.ensureVisible(itemToSelect_);
+        tree.selectItem(itemToSelect_);
+    }
+}
+
+bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
+    CQuilleryDoc* doc = GetDocument();
+    pf::TreeControl& tree = treeControl();
+    bool show = false;
+    // A folder that cannot be listed counts as empty. Links are never Folder entries, so a
+    // link cycle cannot trap the scan.
+    if (const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder)) {
+        for (const Storage::Entry& entry : *entries) {
+            if (entry.kind == Storage::Kind::Folder) {
+                const TreeItem item = tree.insertItem(entry.name, parent);
+                tree.setStateImage(item, IMG_FOLDER_CLOSED);
+                QString path = folder + u'\\' + entry.name;
+                if (ScanFolder(path, item)) {
+                    noteMap_.set(item, path);
+                    show = true;
+                } else {
+                    tree.deleteItem(item);
+                }
+            } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
+                const TreeItem item = tree.insertItem(entry.name, parent);
+                QString path = folder + u'\\' + entry.name;
+                tree.setStateImage(item, IMG_NOTE);
+                if (doc && doc->ActiveFileName == path)
+                    itemToSelect_ = item;
+                noteMap_.set(item, path);
+                show = true;
+            }
+        }
+    }
+    return (doc && doc->ShowAllFolders != 0) || show;
+}
+
+int CQuilleryView::itemExpanding(pf::TreeExpandAction action, TreeItem item) {
+    if (action == pf::TreeExpandAction::Expand)
+        treeControl().setStateImage(item, IMG_FOLDER_OPEN);
+    return 0;
+}
+
+int CQuilleryView::itemExpanded(pf::TreeExpandAction action, TreeItem item) {
+    if (action == pf::TreeExpandAction::Collapse) {
+        treeControl().collapse(item);
+        treeControl().setStateImage(item, IMG_FOLDER_CLOSED);
+    }
+    return 0;
+}
+
+int CQuilleryView::selectionChanging(TreeItem, TreeItem newItem) {
+    const std::optional<QString> path = noteMap_.lookup(newItem);
+    if (!path || !IsNote(*path))
+        return 0; // a folder leaves the note pane (and SkipNextOpen) as they are
+    if (skipNextOpen_) {
+        skipNextOpen_ = 0; // New Note opens the note itself
+        return 0;
+    }
+    if (CQuilleryDoc* doc = GetDocument()) {
+        doc->ActiveFileName = *path;
+        sendHint(HINT_OPEN_NOTE);
+    }
+    return 0;
+}
+
+int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
+    // The note pane has saved the note being left; a new note it did not save goes.
+    const std::optional<QString> path = noteMap_.lookup(oldItem);
+    if (!path || !IsNote(*path) || Storage::exists(*path))
+        return 0;
+    pf::TreeControl& tree = treeControl();
+    const TreeItem parent = tree.parentItem(oldItem);
+    if (!tree.deleteItem(oldItem))
+        return 0;
+    noteMap_.remove(oldItem);
+    // The control closes a folder that lost its last item without telling; show it closed.
+    if (parent && !tree.isExpanded(parent))
+        tree.setStateImage(parent, IMG_FOLDER_CLOSED);
+    return 0;
+}
+
+bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newName) {
+    // The new name is one component: the item stays in its folder.
+    if (!Storage::isValidName(newName))
+        return false;
+    const QString newPath = FolderOf(oldPath) + u'\\' + newName;
+    if (Storage::move(oldPath, newPath))
+        return true;
+    // A new note that was never saved has no file: it may take any name that is still free,
+    // so that its first save neither fails nor replaces another note.
+    return !Storage::exists(oldPath) && Storage::isValidPath(newPath) && !Storage::exists(newPath);
+}
+
+void CQuilleryView::movePathsBelow(TreeItem folder, const QString& oldPath,
+                                   const QString& newPath) {
+    const QString oldPrefix = oldPath + u'\\';
+    pf::TreeControl& tree = treeControl();
+    std::vector<TreeItem> pending;
+    for (TreeItem child = tree.firstChild(folder); child; child = tree.nextSibling(child))
+        pending.push_back(child);
+    while (!pending.empty()) {
+        const TreeItem item = pending.back();
+        pending.pop_back();
+        if (const std::optional<QString> path = noteMap_.lookup(item);
+            path && path->startsWith(oldPrefix))
+            noteMap_.set(item, newPath + path->mid(oldPath.size()));
+        for (TreeItem child = tree.firstChild(item); child; child = tree.nextSibling(child))
+            pending.push_back(child);
+    }
+}
+
+int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& newText) {
+    const std::optional<QString> oldPath = noteMap_.lookup(item);
+    CQuilleryDoc* doc = GetDocument();
+    if (!oldPath || !newText || !doc)
+        return 1;
+    const QString newPath = FolderOf(*oldPath) + u'\\' + *newText;
+    if (newPath == *oldPath)
+        return 1; // confirmed without a change: nothing to move
+    if (!renameOnStorage(*oldPath, *newText)) {
+        pf::Prompts::messageBox(QStringLiteral("Error Renaming!"), pf::MessageButtons::Ok,
+                                pf::MessageIcon::None, this);
+        return 0;
+    }
+    noteMap_.set(item, newPath);
+    // The open note keeps being saved where it now is: itself renamed, or in a renamed folder.
+    bool activeMoved = false;
+    if (IsNote(*oldPath)) {
+        activeMoved = doc->ActiveFileName == *oldPath;
+        if (activeMoved)
+            doc->ActiveFileName = newPath;
+    } else {
+        movePathsBelow(item, *oldPath, newPath);
+        activeMoved = doc->ActiveFileName.startsWith(*oldPath + u'\\');
+        if (activeMoved)
+            doc->ActiveFileName = newPath + doc->ActiveFileName.mid(oldPath->size());
+    }
+    killFocus();
+    if (activeMoved)
+        sendHint(HINT_NOTE_RENAMED);
+    return 1;
+}
+
+void CQuilleryView::onSize(QSize) {
+    if (const TreeItem selected = treeControl().selectedItem())
+        treeControl().ensureVisible(selected);
+}
+
+QString CQuilleryView::FormatNoteName(const QString& folderName) const {
+    const CQuilleryDoc* doc = GetDocument();
+    const pf::LocalTime now = pf::Clock::now(); // once: no two tokens straddle a second
+    return ::FormatNoteName(doc ? doc->NewNoteFormat : QString(), folderName, now);
+}
+
+void CQuilleryView::NewFolder() {
+    const QString path = UniquePath(rootPath_ + QStringLiteral("\\New Folder"), [this](int n) {
+        return QStringLiteral("%1\\New Folder(%2)").arg(rootPath_, QString::number(n));
+    });
+    if (!Storage::createFolder(path))
+        return;
+    pf::TreeControl& tree = treeControl();
+    const TreeItem item = tree.insertItem(LastComponent(path));
+    tree.setStateImage(item, IMG_FOLDER_CLOSED);
+    tree.ensureVisible(item);
+    noteMap_.set(item, path);
+    tree.beginLabelEdit(item);
+}
+
+void CQuilleryView::NewNote() {
+    CQuilleryDoc* doc = GetDocument();
+    pf::TreeControl& tree = treeControl();
+    const TreeItem selected = tree.selectedItem();
+    const std::optional<QString> selectedPath = noteMap_.lookup(selected);
+    if (!doc || !selectedPath)
+        return;
+    killFocus();
+    sendHint(HINT_SAVE_NOTE);
+
+    // Beside the selected item; only a folder at the top level takes the note inside.
+    TreeItem parent = tree.parentItem(selected);
+    QString folder;
+    QString folderName;
+    if (parent) {
+        const std::optional<QString> parentPath = noteMap_.lookup(parent);
+        if (!parentPath)
+            return;
+        folder = *parentPath;
+        folderName = tree.itemText(parent);
+    } else if (IsNote(*selectedPath)) {
+        folder = FolderOf(*selectedPath);
+        folderName = QStringLiteral("Note");
+    } else {
+        parent = selected;
+        folder = *selectedPath;
+        folderName = tree.itemText(selected);
+    }
+
+    // The name as the pattern gives it, with "_" where a file name cannot hold a character.
+    const QString base = StorableName(FormatNoteName(folderName));
+    const QString path = UniquePath(folder + u'\\' + base + QStringLiteral(".pwi"), [&](int n) {
+        return QStringLiteral("%1\\%2(%3).pwi").arg(folder, base, QString::number(n));
+    });
+
+    const TreeItem item = tree.insertItem(LastComponent(path), parent);
+    if (!item)
+        return;
+    noteMap_.set(item, path);
+    tree.setStateImage(item, IMG_NOTE);
+    skipNextOpen_ = 1;
+    tree.selectItem(item);
+    tree.ensureVisible(item);
+    doc->ActiveFileName = path;
+    doc->NewNoteItem = item;
+    killFocus();
+    sendHint(HINT_NEW_NOTE);
+}
+
+int CQuilleryView::gesture(int gestureId, QPoint screenPos) {
+    if (gestureId == pf::GN_CONTEXTMENU)
+        OnContextMenu(screenPos);
+    return 0;
+}
+
+void CQuilleryView::OnContextMenu(QPoint) {
+    // The context menu's operations are not built yet.
+}

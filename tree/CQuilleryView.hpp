@@ -1,17 +1,88 @@
 #pragma once
 
-#include "platform/framework/View.hpp"
+#include "platform/framework/TreeControlView.hpp"
+#include "tree/NoteMap.hpp"
 
-/// The lower pane: the tree of folders and notes under the root folder.
-class CQuilleryView : public pf::View {
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CQuilleryDoc;
+
+namespace pf {
+class ImageList;
+}
+
+/// The lower pane: the tree of folders and notes under the root folder. Tapping a note opens
+/// it in the note pane, labels rename on the storage, and New Folder and New Note create items.
+class CQuilleryView : public pf::TreeControlView {
     Q_OBJECT
 public:
-    CQuilleryView();
+    /// The tree style the view adds to its creation style.
+    static constexpr unsigned TreeStyle = pf::TVS_HASBUTTONS | pf::TVS_HASLINES |
+                                          pf::TVS_LINESATROOT | pf::TVS_EDITLABELS |
+                                          pf::TVS_SHOWSELALWAYS;
+    /// The state images of bitmap 133.
+    enum StateImage : int {
+        IMG_FOLDER_OPEN = 1,
+        IMG_FOLDER_CLOSED = 2,
+        IMG_NOTE = 3,
+        IMG_NOTE_MARKED = 4,
+    };
 
-    /// Rebuilds the whole tree from the storage.
+    /// The creation style `style` with the tree's own style bits added.
+    static constexpr unsigned PreCreateWindow(unsigned style) { return style | TreeStyle; }
+
+    CQuilleryView();
+    ~CQuilleryView() override;
+
+    CQuilleryDoc* GetDocument() const;
+
+    /// Takes the root folder from the document and builds the tree.
+    void onInitialUpdate() override;
+    /// Relabels a new note named after its first line; rebuilds the tree for a new root.
+    void onUpdate(pf::View* sender, int hint) override;
+
+    /// Rebuilds the whole tree from the storage and selects the active note.
     void Refresh();
+    /// Adds the notes and folders of `folder` below `parent`; true when `folder` is to be
+    /// shown (it holds a note at some depth, or every folder is shown).
+    bool ScanFolder(const QString& folder, pf::TreeItem parent);
+    /// The name pattern of the document expanded with `folderName` and the time now.
+    QString FormatNoteName(const QString& folderName) const;
     /// Creates a uniquely named folder in the root folder and opens its label for editing.
     void NewFolder();
     /// Creates a new, automatically named note beside or inside the selected item.
     void NewNote();
+    /// A context menu was asked for at `screenPos` (tap-and-hold or right click).
+    void OnContextMenu(QPoint screenPos);
+
+    const NoteMap& noteMap() const { return noteMap_; }
+    const QString& rootPath() const { return rootPath_; }
+    pf::TreeItem itemToSelect() const { return itemToSelect_; }
+    bool skipNextOpen() const { return skipNextOpen_ != 0; }
+    /// How many times the state image list was made (once per view).
+    int imageListsMade() const { return imageListsMade_; }
+
+protected:
+    int selectionChanging(pf::TreeItem oldItem, pf::TreeItem newItem) override;
+    int selectionChanged(pf::TreeItem oldItem, pf::TreeItem newItem) override;
+    int itemExpanding(pf::TreeExpandAction action, pf::TreeItem item) override;
+    int itemExpanded(pf::TreeExpandAction action, pf::TreeItem item) override;
+    int labelEditEnded(pf::TreeItem item, const std::optional<QString>& newText) override;
+    int gesture(int gestureId, QPoint screenPos) override;
+    void onSize(QSize size) override;
+
+private:
+    void sendHint(int hint);
+    bool renameOnStorage(const QString& oldPath, const QString& newName);
+    void movePathsBelow(pf::TreeItem folder, const QString& oldPath, const QString& newPath);
+
+    std::int32_t skipNextOpen_ = 0;
+    pf::TreeItem itemToSelect_;
+    QString rootPath_;
+    std::unique_ptr<pf::ImageList> stateImages_;
+    NoteMap noteMap_;
+    int imageListsMade_ = 0;
 };

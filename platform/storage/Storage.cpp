@@ -46,6 +46,28 @@ std::optional<StoragePath> parseEntry(const QString& path) {
     return parsed;
 }
 
+// The status of whatever is at `path`, a link itself rather than its target.
+std::optional<struct stat> statWithoutFollowing(const QString& path) {
+    const std::optional<StoragePath> parsed = parse(path);
+    if (!parsed)
+        return std::nullopt;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid()) {
+        fail();
+        return std::nullopt;
+    }
+    struct stat st {};
+    const int result = parsed->isRoot() ? ::fstat(parent.get(), &st)
+                                        : ::fstatat(parent.get(), parsed->leaf().c_str(), &st,
+                                                    AT_SYMLINK_NOFOLLOW);
+    if (result != 0) {
+        fail();
+        return std::nullopt;
+    }
+    succeed();
+    return st;
+}
+
 bool isDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -198,33 +220,14 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder) 
 }
 
 bool Storage::exists(const QString& path) {
-    const std::optional<StoragePath> parsed = parse(path);
-    if (!parsed)
-        return false;
-    const UniqueFd parent = parsed->openParent();
-    if (!parent.isValid())
-        return fail();
-    if (parsed->isRoot())
-        return succeed();
-    struct stat st {};
-    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail();
-    return succeed();
+    return statWithoutFollowing(path).has_value();
 }
 
 bool Storage::isFolder(const QString& path) {
-    const std::optional<StoragePath> parsed = parse(path);
-    if (!parsed)
+    const std::optional<struct stat> st = statWithoutFollowing(path);
+    if (!st)
         return false;
-    const UniqueFd parent = parsed->openParent();
-    if (!parent.isValid())
-        return fail();
-    if (parsed->isRoot())
-        return succeed();
-    struct stat st {};
-    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail();
-    return S_ISDIR(st.st_mode) ? succeed() : fail(ENOTDIR);
+    return S_ISDIR(st->st_mode) ? succeed() : fail(ENOTDIR);
 }
 
 bool Storage::createFolder(const QString& path) {

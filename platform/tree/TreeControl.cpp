@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QVBoxLayout>
@@ -39,6 +40,7 @@ TreeControl::TreeControl(QWidget* parent)
         if (tapEditItem_ == selected_ && contains(tapEditItem_))
             beginLabelEdit(tapEditItem_);
     });
+    setTreeStyle(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_EDITLABELS | TVS_SHOWSELALWAYS);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TreeControl::placeEditor);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TreeControl::placeEditor);
@@ -48,6 +50,23 @@ TreeControl::~TreeControl() {
     closeEditor();
     // The view goes before the model it shows.
     delete view_;
+}
+
+void TreeControl::setTreeStyle(unsigned style) {
+    style_ = style;
+    view_->setRootIsDecorated(style & TVS_LINESATROOT);
+    // Without the focus the selection is drawn as with it, or not at all.
+    QPalette colours = view_->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        const QPalette::ColorRole unfocused = (style & TVS_SHOWSELALWAYS)   ? role
+                                              : role == QPalette::Highlight ? QPalette::Base
+                                                                            : QPalette::Text;
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, unfocused));
+    }
+    view_->setPalette(colours);
+    if (!(style & TVS_EDITLABELS))
+        endLabelEdit(false);
+    view_->viewport()->update();
 }
 
 void TreeControl::setStateImageList(const ImageList* list) {
@@ -274,7 +293,7 @@ QRect TreeControl::itemRect(TreeItem item) const {
 }
 
 bool TreeControl::beginLabelEdit(TreeItem item) {
-    if (!contains(item))
+    if (!contains(item) || !(style_ & TVS_EDITLABELS))
         return false;
     endLabelEdit(true);
     cancelTapEdit();

@@ -2,6 +2,7 @@
 
 #include "platform/tree/TreeControlHandler.hpp"
 #include "platform/tree/TreeItem.hpp"
+#include "platform/tree/TreeStyle.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,11 @@ public:
     /// Where notifications go (not owned); nullptr for none.
     void setHandler(TreeControlHandler* handler) { handler_ = handler; }
     TreeControlHandler* handler() const { return handler_; }
+
+    /// The window style: TreeStyle bits (buttons, lines, lines at root, label editing, selection
+    /// shown without the focus). Without TVS_EDITLABELS no label edit starts.
+    void setTreeStyle(unsigned style);
+    unsigned treeStyle() const { return style_; }
 
     /// The state pictures (not owned, 16 by 16); picture 0 shows nothing. nullptr for none.
     void setStateImageList(const ImageList* list);
@@ -127,6 +133,7 @@ private:
     TreeView* view_;
     HoldGestureRecognizer* hold_;
     TreeControlHandler* handler_ = nullptr;
+    unsigned style_ = 0;
     TreeItem selected_;
     QPointer<QLineEdit> editor_;
     TreeItem edited_;

@@ -57,15 +57,15 @@ void TreeModel::remove(Node* node) {
 }
 
 void TreeModel::clear() {
-    if (holding_) {
-        root_.children.clear();
-        nodes_.clear();
-        return;
-    }
-    beginResetModel();
+    if (!holding_)
+        beginResetModel();
     root_.children.clear();
+    // A cleared tree is usually rebuilt at once to about its old size: keep the table's room.
+    const qsizetype size = nodes_.size();
     nodes_.clear();
-    endResetModel();
+    nodes_.reserve(size);
+    if (!holding_)
+        endResetModel();
 }
 
 void TreeModel::setText(Node* node, const QString& text) {

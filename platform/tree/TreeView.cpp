@@ -8,7 +8,9 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleHints>
+#include <QStyleOption>
 #include <utility>
 
 namespace pf {
@@ -85,7 +87,8 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
     if (!item)
         return;
     const TreeModel::Node* node = model_.find(item);
-    if (!node->children.empty() && branchRect(model_.indexOf(node)).contains(pos)) {
+    if ((control_.treeStyle() & TVS_HASBUTTONS) && !node->children.empty() &&
+        branchRect(model_.indexOf(node)).contains(pos)) {
         if (node->expanded)
             control_.collapse(item);
         else
@@ -134,7 +137,9 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     const TreeItem item = itemAt(pos);
     const TreeModel::Node* node = model_.find(item);
     // On the button each press toggles already; elsewhere on the row a double tap toggles.
-    if (!node || node->children.empty() || branchRect(model_.indexOf(node)).contains(pos))
+    const bool onButton =
+        (control_.treeStyle() & TVS_HASBUTTONS) && branchRect(model_.indexOf(node)).contains(pos);
+    if (!node || node->children.empty() || onButton)
         return;
     if (node->expanded)
         control_.collapse(item);
@@ -245,6 +250,45 @@ void TreeView::focusInEvent(QFocusEvent* event) {
     // Not the item view's: it would move the current index away from the selection.
     QWidget::focusInEvent(event);
     viewport()->update();
+}
+
+void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+    const unsigned bits = control_.treeStyle();
+    const int indent = indentation();
+    if (rect.width() < indent)
+        return; // a top-level item without lines at root
+    // The item's own column lies next to it; its ancestors' columns lie further out.
+    const bool rtl = isRightToLeft();
+    const QRect cell = rtl ? QRect(rect.left(), rect.top(), indent, rect.height())
+                           : QRect(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+    if (bits & TVS_HASLINES) {
+        const auto hasNextSibling = [](const QModelIndex& at) {
+            return at.sibling(at.row() + 1, 0).isValid();
+        };
+        painter->save();
+        painter->setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+        const QPoint centre = cell.center();
+        painter->drawLine(centre.x(), cell.top(), centre.x(),
+                          hasNextSibling(index) ? cell.bottom() : centre.y());
+        painter->drawLine(centre.x(), centre.y(), rtl ? cell.left() : cell.right(), centre.y());
+        QRect outer = cell.translated(rtl ? indent : -indent, 0);
+        for (QModelIndex above = index.parent(); above.isValid() && rect.contains(outer);
+             above = above.parent(), outer.translate(rtl ? indent : -indent, 0)) {
+            if (hasNextSibling(above))
+                painter->drawLine(outer.center().x(), outer.top(), outer.center().x(),
+                                  outer.bottom());
+        }
+        painter->restore();
+    }
+    if ((bits & TVS_HASBUTTONS) && model()->hasChildren(index)) {
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = cell;
+        option.state = QStyle::State_Item | QStyle::State_Children;
+        if (isExpanded(index))
+            option.state |= QStyle::State_Open;
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, painter, this);
+    }
 }
 
 void TreeView::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,0 +1,1 @@
+quillery_add_bench(tree_bench ${CMAKE_CURRENT_SOURCE_DIR}/tree/refresh_bench.cpp)

@@ -1,0 +1,91 @@
+// The real main window driven as a person drives it: a new folder named by typing, a new note
+// in it, leaving it for another note, and the last note opened again at the next start.
+#include "app/Hints.hpp"
+#include "platform/storage/Storage.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/tree/TreeControl.hpp"
+#include "res/ResourceIds.hpp"
+#include "tests/support/RunningApp.hpp"
+#include "tests/support/ScriptedPrompts.hpp"
+#include "tests/support/TempDevice.hpp"
+#include "tree/CQuilleryView.hpp"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using pf::TreeItem;
+using testing_support::RunningApp;
+
+namespace {
+
+const QString Root = QStringLiteral("\\My Documents");
+
+TreeItem itemNamed(const pf::TreeControl& tree, const QString& text, TreeItem parent = {}) {
+    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
+        if (tree.itemText(at) == text)
+            return at;
+    return {};
+}
+
+void tap(pf::TreeControl& tree, TreeItem item) {
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.viewport()->mapFrom(&tree, tree.itemRect(item).center()));
+}
+
+} // namespace
+
+class TreeEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        pf::Clock::setSource([] { return pf::LocalTime{2003, 3, 9, 14, 5, 7}; });
+    }
+    void cleanupTestCase() { pf::Clock::setSource({}); }
+
+    void aFolderANoteInItAndTheLastNoteAtTheNextStart() {
+        testing_support::TempDevice device;
+        testing_support::ScriptedPrompts prompts;
+        device.writeFile(Root + "\\List.pwi", "ink");
+        {
+            RunningApp app;
+            QVERIFY(app.start());
+            QVERIFY(QTest::qWaitForWindowActive(app.frame()));
+            pf::TreeControl& tree = app.frame()->tree()->treeControl();
+
+            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_FOLDER), Qt::LeftButton);
+            QLineEdit* editor = tree.labelEditor();
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+            QTest::keyClicks(editor, "Groceries");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QVERIFY(pf::Storage::isFolder(Root + "\\Groceries"));
+            const TreeItem folder = itemNamed(tree, "Groceries");
+            QVERIFY(folder);
+
+            tap(tree, folder);
+            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_NOTE), Qt::LeftButton);
+            const TreeItem note = tree.selectedItem();
+            QCOMPARE(tree.parentItem(note), folder);
+            QCOMPARE(tree.itemText(note), QStringLiteral("Groceries03092003.pwi"));
+            QCOMPARE(app.doc()->ActiveFileName, Root + "\\Groceries\\Groceries03092003.pwi");
+
+            // Left unsaved for another note, the new note goes and the other note opens.
+            tap(tree, itemNamed(tree, "List.pwi"));
+            QVERIFY(!tree.contains(note));
+            QCOMPARE(app.doc()->ActiveFileName, Root + "\\List.pwi");
+            app.close();
+        }
+        RunningApp again;
+        QVERIFY(again.start());
+        pf::TreeControl& tree = again.frame()->tree()->treeControl();
+        QCOMPARE(again.doc()->ActiveFileName, Root + "\\List.pwi");
+        QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("List.pwi"));
+        QVERIFY(!itemNamed(tree, "Groceries")); // a folder without notes is not shown
+        QVERIFY(prompts.asked().empty());
+    }
+};
+
+QTEST_MAIN(TreeEndToEndTest)
+#include "tree_e2e_test.moc"

@@ -1,0 +1,191 @@
+// The folder scan and the tree it builds, on real folders of a device of the test's own.
+#include "TreeFixture.hpp"
+
+#include "app/Hints.hpp"
+#include "platform/framework/ImageList.hpp"
+#include "tree/IsNote.hpp"
+
+#include <filesystem>
+
+using pf::TreeItem;
+using tree_testing::TreeFixture;
+
+class ScanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void isNoteLooksAtTheLastFourCharactersOnly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("a.pwi") << "a.pwi" << true;
+        QTest::newRow("upper case") << "a.PWI" << false;
+        QTest::newRow("a.pwi.bak") << "a.pwi.bak" << false;
+        QTest::newRow("pwi") << "pwi" << false;
+        QTest::newRow("a.pw") << "a.pw" << false;
+        QTest::newRow(".pwi alone") << ".pwi" << true;
+        QTest::newRow("shorter than four") << "wi" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a path") << "\\My Documents\\Work\\a.pwi" << true;
+        QTest::newRow("a folder named so") << "\\My Documents\\x.pwi" << true;
+    }
+    void isNoteLooksAtTheLastFourCharactersOnly() {
+        QFETCH(QString, name);
+        QFETCH(bool, note);
+        QCOMPARE(IsNote(name), note);
+    }
+
+    void onlyNotesAppearAtAnyLevel() {
+        TreeFixture f;
+        for (const char* name : {"a.pwi", "a.PWI", "a.pwi.bak", "pwi", "a.pw", ".pwi"}) {
+            f.device.writeFile(TreeFixture::Root + "\\" + name);
+            f.device.writeFile(TreeFixture::Root + "\\Sub\\" + name);
+        }
+        f.start();
+        QCOMPARE(f.shape(), QStringLiteral(".pwi:3 Sub:2{.pwi:3 a.pwi:3} a.pwi:3"));
+        QCOMPARE(f.view().noteMap().lookup(f.at("Sub\\.pwi")), TreeFixture::Root + "\\Sub\\.pwi");
+    }
+
+    void foldersWithoutNotesFollowShowAllFolders_data() {
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("off") << false << "Deep:2{L2:2{L3:2{d.pwi:3}}} Keep:2{n.pwi:3}";
+        QTest::newRow("on") << true
+                            << "Deep:2{L2:2{L3:2{d.pwi:3}}} Empty:2{Inner:2} "
+                               "Keep:2{Empty:2 n.pwi:3} OnlyOther:2";
+    }
+    void foldersWithoutNotesFollowShowAllFolders() {
+        QFETCH(bool, showAll);
+        QFETCH(QString, shape);
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\Keep\\n.pwi");
+        f.device.makeFolder(TreeFixture::Root + "\\Keep\\Empty");
+        f.device.writeFile(TreeFixture::Root + "\\OnlyOther\\x.txt");
+        f.device.writeFile(TreeFixture::Root + "\\OnlyOther\\y.PWI");
+        f.device.makeFolder(TreeFixture::Root + "\\Empty\\Inner");
+        f.device.writeFile(TreeFixture::Root + "\\Deep\\L2\\L3\\d.pwi");
+        f.doc.ShowAllFolders = showAll;
+        f.start();
+        QCOMPARE(f.shape(), shape);
+        // Every item in the tree has its path; nothing else has an entry.
+        int items = 0;
+        f.forEach({}, [&](TreeItem item) {
+            ++items;
+            const std::optional<QString> path = f.view().noteMap().lookup(item);
+            QVERIFY(path);
+            QVERIFY(path->endsWith(u'\\' + f.tree().itemText(item)));
+            QVERIFY(pf::Storage::exists(*path));
+        });
+        QCOMPARE(f.view().noteMap().size(), items);
+        QCOMPARE(f.view().noteMap().lookup(f.at("Deep\\L2\\L3")),
+                 TreeFixture::Root + "\\Deep\\L2\\L3");
+    }
+
+    void anEmptyOrMissingRootGivesAnEmptyTreeWithThePictures_data() {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("empty") << "\\My Documents";
+        QTest::newRow("missing") << "\\Nowhere";
+        QTest::newRow("refused") << "\\My Documents\\..";
+    }
+    void anEmptyOrMissingRootGivesAnEmptyTreeWithThePictures() {
+        QFETCH(QString, root);
+        TreeFixture f;
+        f.doc.rootFolder = root;
+        f.doc.ActiveFileName = root + "\\a.pwi";
+        f.start();
+        QCOMPARE(f.tree().itemCount(), 0);
+        QVERIFY(f.tree().stateImageList());
+        QCOMPARE(f.tree().stateImageList()->count(), 10);
+        QVERIFY(!f.tree().selectedItem());
+        QVERIFY(f.probe.seen.empty());
+    }
+
+    void theActiveNoteTwoFoldersDownIsSelectedVisibleAndOpened() {
+        TreeFixture f;
+        for (const char* note : {"A\\B\\n.pwi", "A\\C\\m.pwi", "A\\top.pwi", "D\\o.pwi"})
+            f.device.writeFile(TreeFixture::Root + "\\" + note);
+        const QString active = TreeFixture::Root + "\\A\\B\\n.pwi";
+        f.doc.ActiveFileName = active;
+        f.start();
+        const TreeItem note = f.at("A\\B\\n.pwi");
+        QCOMPARE(f.view().itemToSelect(), note);
+        QCOMPARE(f.tree().selectedItem(), note);
+        QVERIFY(f.tree().viewport()->rect().contains(f.centreOf(note)));
+        QCOMPARE(f.shape(),
+                 QStringLiteral("A:1{B:1{n.pwi:3} C:2{m.pwi:3} top.pwi:3} D:2{o.pwi:3}"));
+        QVERIFY(f.tree().isExpanded(f.at("A")) && f.tree().isExpanded(f.at("A\\B")));
+        QVERIFY(!f.tree().isExpanded(f.at("A\\C")) && !f.tree().isExpanded(f.at("D")));
+        QCOMPARE(f.probe.hints(), QList<int>{HINT_OPEN_NOTE});
+        QCOMPARE(f.probe.seen[0].active, active);
+    }
+
+    void anActivePathDifferingOnlyInCaseSelectsNothing() {
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
+        f.doc.ActiveFileName = TreeFixture::Root + "\\a\\n.pwi";
+        f.start();
+        QVERIFY(!f.tree().selectedItem());
+        QVERIFY(!f.view().itemToSelect());
+        QVERIFY(f.probe.seen.empty());
+        QCOMPARE(f.doc.ActiveFileName, TreeFixture::Root + "\\a\\n.pwi");
+    }
+
+    void twoRefreshesGiveTheSameTreeAndOneImageList() {
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
+        f.device.writeFile(TreeFixture::Root + "\\b.pwi");
+        f.doc.ActiveFileName = TreeFixture::Root + "\\A\\n.pwi";
+        f.start();
+        const QString first = f.shape();
+        const pf::ImageList* list = f.tree().stateImageList();
+        f.view().Refresh();
+        QCOMPARE(f.shape(), first);
+        QCOMPARE(f.view().imageListsMade(), 1);
+        QCOMPARE(f.tree().stateImageList(), list);
+        QCOMPARE(f.view().noteMap().size(), 3); // no stale entries of the first tree
+        QCOMPARE(f.tree().selectedItem(), f.at("A\\n.pwi"));
+        QCOMPARE(f.probe.hints(), QList<int>({HINT_OPEN_NOTE, HINT_OPEN_NOTE}));
+    }
+
+    void linksAreNeverFollowedSoACycleCannotTrapTheScan() {
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
+        std::filesystem::create_directory_symlink("..",
+                                                  f.device.host(TreeFixture::Root + "\\A\\loop"));
+        std::filesystem::create_symlink("n.pwi",
+                                        f.device.host(TreeFixture::Root + "\\A\\link.pwi"));
+        f.doc.ShowAllFolders = 1;
+        f.start();
+        QCOMPARE(f.shape(), QStringLiteral("A:2{n.pwi:3}"));
+    }
+
+    void expandingAndCollapsingByHandChangesTheFolderPicture() {
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
+        f.start();
+        const TreeItem folder = f.at("A");
+        QCOMPARE(f.tree().stateImage(folder), int(CQuilleryView::IMG_FOLDER_CLOSED));
+        f.tapButton(folder);
+        QVERIFY(f.tree().isExpanded(folder));
+        QCOMPARE(f.tree().stateImage(folder), int(CQuilleryView::IMG_FOLDER_OPEN));
+        f.tapButton(folder);
+        QVERIFY(!f.tree().isExpanded(folder));
+        QCOMPARE(f.tree().stateImage(folder), int(CQuilleryView::IMG_FOLDER_CLOSED));
+        QVERIFY(f.probe.seen.empty());
+    }
+
+    void theViewAsksForButtonsLinesLinesAtRootEditingAndAlwaysShownSelection() {
+        TreeFixture f;
+        f.start();
+        QCOMPARE(f.view().style() & 0xFFFF, 0x2Fu);
+        QCOMPARE(f.view().style() & ~0xFFFFu, pf::TreeControlView::DefaultViewStyle);
+        QCOMPARE(f.tree().treeStyle(), 0x2Fu);
+        // Lines at root: top-level folders carry their button.
+        QVERIFY(f.tree().findChild<QTreeView*>()->rootIsDecorated());
+        const QPalette colours = f.tree().findChild<QTreeView*>()->palette();
+        QCOMPARE(colours.color(QPalette::Inactive, QPalette::Highlight),
+                 colours.color(QPalette::Active, QPalette::Highlight));
+    }
+};
+
+QTEST_MAIN(ScanTest)
+#include "ScanTest.moc"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+/// The folder part of a path: everything before its last backslash (empty without one).
+inline QString FolderOf(const QString& path) {
+    const qsizetype cut = path.lastIndexOf(u'\\');
+    return cut < 0 ? QString() : path.left(cut);
+}
+
+/// The last component of a path: everything after its last backslash.
+inline QString LastComponent(const QString& path) {
+    return path.mid(path.lastIndexOf(u'\\') + 1);
+}

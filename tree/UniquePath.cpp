@@ -1,0 +1,28 @@
+#include "tree/UniquePath.hpp"
+
+#include "platform/storage/Storage.hpp"
+
+QString UniquePath(const QString& first, const std::function<QString(int)>& candidate) {
+    QString path = first;
+    for (int counter = 1; pf::Storage::exists(path); ++counter)
+        path = candidate(counter);
+    return path;
+}
+
+QString StorableName(const QString& name) {
+    QString storable;
+    storable.reserve(name.size());
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        // A surrogate pair is one character and is tested as one.
+        const qsizetype length =
+            name[at].isHighSurrogate() && at + 1 < name.size() && name[at + 1].isLowSurrogate() ? 2
+                                                                                                : 1;
+        const QStringView character = QStringView(name).mid(at, length);
+        if (pf::Storage::isValidName(character) || character == u".")
+            storable += character;
+        else
+            storable += u'_';
+        at += length - 1;
+    }
+    return storable;
+}
