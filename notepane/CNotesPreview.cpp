@@ -11,6 +11,7 @@
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
 #include "res/ResourceIds.hpp"
+#include "tree/PathParts.hpp"
 
 namespace {
 
@@ -214,7 +215,7 @@ void CNotesPreview::holdNote(const QString& path) {
 }
 
 QString CNotesPreview::TitleFor(const QString& path) {
-    return QStringLiteral("QX-") + path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+    return QStringLiteral("QX-") + LastComponent(path);
 }
 
 void CNotesPreview::resizeEvent(QResizeEvent* event) {

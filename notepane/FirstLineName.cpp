@@ -1,6 +1,8 @@
 #include "notepane/FirstLineName.hpp"
 
 #include "platform/storage/Storage.hpp"
+#include "tree/PathParts.hpp"
+#include "tree/UniquePath.hpp"
 
 namespace {
 
@@ -22,18 +24,17 @@ QString FirstLineName::fromText(const QString& text) {
 }
 
 QString FirstLineName::pathFor(const QString& currentPath, const QString& firstLine) {
-    const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('\\'));
-    if (slash < 0)
+    if (!currentPath.contains(u'\\'))
         return {};
-    const QString folder = currentPath.left(slash);
-    const QString first = folder + QLatin1Char('\\') + firstLine + QLatin1String(".pwi");
+    const QString folder = FolderOf(currentPath);
+    const QString first = folder + u'\\' + firstLine + QLatin1String(".pwi");
     if (!pf::Storage::isValidName(firstLine + QLatin1String(".pwi")) ||
         !pf::Storage::isValidPath(first))
         return {};
     // The note's own file is no other note: saving there replaces nothing of anyone else's.
-    QString candidate = first;
-    for (int n = 1; candidate != currentPath && pf::Storage::exists(candidate); ++n)
-        candidate = folder + QLatin1Char('\\') + firstLine + QLatin1Char('(') + QString::number(n) +
-                    QLatin1String(").pwi");
-    return candidate;
+    if (first == currentPath)
+        return first;
+    return UniquePath(first, [&](int n) {
+        return folder + u'\\' + firstLine + u'(' + QString::number(n) + QLatin1String(").pwi");
+    });
 }

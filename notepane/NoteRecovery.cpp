@@ -3,6 +3,7 @@
 #include "notepane/NoteFile.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
+#include "tree/PathParts.hpp"
 
 namespace {
 
@@ -15,7 +16,7 @@ quint32 appendTo(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
 } // namespace
 
 QString NoteRecovery::fileName(const QString& notePath, const QDateTime& when) {
-    QString name = notePath.mid(notePath.lastIndexOf(QLatin1Char('\\')) + 1);
+    QString name = LastComponent(notePath);
     if (name.endsWith(QLatin1String(".pwi")))
         name.chop(4);
     // A host file name takes no slash; the storage's own names never hold one anyway.

@@ -47,7 +47,7 @@ private slots:
     void aFolderANoteInItAndTheLastNoteAtTheNextStart() {
         testing_support::TempDevice device;
         testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\List.pwi", "ink");
+        device.writeFile(Root + "\\List.pwi"); // an empty file is a valid, empty note
         {
             RunningApp app;
             QVERIFY(app.start());
