@@ -2,8 +2,8 @@
 
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
-#include "notepane/WelcomeNote.hpp"
 #include "dialogs/CAboutDlg.hpp"
+#include "notepane/WelcomeNote.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
 #include "res/Menus.hpp"

@@ -6,6 +6,7 @@
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
+#include "platform/framework/CommandBar.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
 #include "platform/prompts/Prompts.hpp"
@@ -54,6 +55,9 @@ void CNotesPreview::onInitialUpdate() {
     isNewNote_ = false;
     pf::ink::InitRichInkDLL();
     replaceEditor();
+    // The toolbar asked for its buttons' states before this pane was the active view.
+    if (pf::CommandBar* bar = commandBar())
+        bar->refreshButtons();
     const QString& active = doc()->ActiveFileName;
     if (!pf::Storage::exists(active))
         return;
@@ -127,10 +131,10 @@ void CNotesPreview::SaveIfModified(bool allowNaming) {
         return;
     if (allowNaming)
         nameAfterFirstLine();
-    const bool save = doc()->AutoSave ||
-                      pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
-                                              pf::MessageButtons::YesNo,
-                                              pf::MessageIcon::Question, this) == pf::IdYes;
+    const bool save =
+        doc()->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
+                                                   pf::MessageButtons::YesNo,
+                                                   pf::MessageIcon::Question, this) == pf::IdYes;
     // The editor is replaced or let go after this: keep what could not be saved.
     if (save && !SaveNote(currentPath_) && editor_)
         NoteRecovery::keep(currentPath_, *editor_);

@@ -55,13 +55,12 @@ const Group StyleGroup{res::ID_STYLE_NONE,
                        &InkEditor::pageStyle,
                        &InkEditor::setPageStyle};
 
-const Group InkModeGroup{res::ID_INK_PEN,
-                         res::ID_INK_SPACE,
-                         {{res::ID_INK_PEN, InkPen},
-                          {res::ID_INK_SELECT, InkSelect},
-                          {res::ID_INK_SPACE, InkSpace}},
-                         &InkEditor::inkMode,
-                         &InkEditor::setInkMode};
+const Group InkModeGroup{
+    res::ID_INK_PEN,
+    res::ID_INK_SPACE,
+    {{res::ID_INK_PEN, InkPen}, {res::ID_INK_SELECT, InkSelect}, {res::ID_INK_SPACE, InkSpace}},
+    &InkEditor::inkMode,
+    &InkEditor::setInkMode};
 
 const Group ViewGroup{res::ID_VIEW_TYPING,
                       res::ID_VIEW_DRAWING,
@@ -111,13 +110,12 @@ void EditorCommands::bindTo(const Bind& bind) {
     bind(res::ID_EDIT_CUT, on(&InkEditor::cut), {});
     bind(res::ID_EDIT_COPY, on(&InkEditor::copy), {});
     bind(res::ID_EDIT_PASTE, on(&InkEditor::paste), when(&InkEditor::canPaste));
-    bind(
-        res::ID_EDIT_SELECT_ALL,
-        [this] {
-            if (InkEditor* editor = pane_.Editor())
-                editor->setSelection(0, -1);
-        },
-        {});
+    bind(res::ID_EDIT_SELECT_ALL,
+         [this] {
+             if (InkEditor* editor = pane_.Editor())
+                 editor->setSelection(0, -1);
+         },
+         {});
 }
 
 EditorCommands::Placement EditorCommands::popupPlacement(int command) const {

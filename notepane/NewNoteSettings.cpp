@@ -8,8 +8,8 @@ using namespace pf::ink;
 
 int NewNoteSettings::PageStyleFromIndex(std::uint32_t index) {
     // In the order of the Options dialog's list.
-    static constexpr int Styles[] = {PageNone,       PageDottedLines, PageGridLines,
-                                     PageRuledLines, PageLeftMargin,  PageTopMargin,
+    static constexpr int Styles[] = {PageNone,          PageDottedLines,     PageGridLines,
+                                     PageRuledLines,    PageLeftMargin,      PageTopMargin,
                                      PageTopLeftMargin, PageYellowBackground};
     return index < std::size(Styles) ? Styles[index] : PageNone;
 }

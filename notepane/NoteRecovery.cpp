@@ -27,9 +27,8 @@ QString NoteRecovery::fileName(const QString& notePath, const QDateTime& when) {
            QLatin1String(".pwi");
 }
 
-std::optional<std::filesystem::path> NoteRecovery::keep(const QString& notePath,
-                                                        pf::ink::InkEditor& editor,
-                                                        const QDateTime& when) {
+std::optional<std::filesystem::path>
+NoteRecovery::keep(const QString& notePath, pf::ink::InkEditor& editor, const QDateTime& when) {
     QByteArray bytes;
     pf::ink::EditStream stream{reinterpret_cast<quintptr>(&bytes), 0, appendTo};
     if (!editor.streamOut(NoteFile::NOTE_STREAM_FLAGS, stream) || stream.error != 0)

@@ -130,14 +130,13 @@ private slots:
         const struct {
             int command;
             QStringList texts;
-        } popups[] = {
-            {res::ID_STYLE,
-             {"None", "", "Dotted Lines", "Grid Lines", "Ruled Lines", "Left Margin", "Top Margin",
-              "Top Left margin", "Yellow Background"}},
-            {res::ID_PEN_MODE,
-             {"Typing View", "Writing View", "Drawing View", "", "Pen Mode", "Select Mode",
-              "Space Mode"}},
-            {res::ID_ZOOM, {"75%", "100%", "150%", "200%", "300%"}}};
+        } popups[] = {{res::ID_STYLE,
+                       {"None", "", "Dotted Lines", "Grid Lines", "Ruled Lines", "Left Margin",
+                        "Top Margin", "Top Left margin", "Yellow Background"}},
+                      {res::ID_PEN_MODE,
+                       {"Typing View", "Writing View", "Drawing View", "", "Pen Mode",
+                        "Select Mode", "Space Mode"}},
+                      {res::ID_ZOOM, {"75%", "100%", "150%", "200%", "300%"}}};
         for (const auto& popup : popups) {
             h.prompts.clear();
             h.prompts.answerPopup(0);
@@ -157,22 +156,22 @@ private slots:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("value");
-        QTest::newRow("style ruled") << res::ID_STYLE << res::ID_STYLE_RULED << "style"
-                                     << int(PageRuledLines);
-        QTest::newRow("style grid") << res::ID_STYLE << res::ID_STYLE_GRID << "style"
-                                    << int(PageGridLines);
-        QTest::newRow("style yellow") << res::ID_STYLE << res::ID_STYLE_YELLOW << "style"
-                                      << int(PageYellowBackground);
+        QTest::newRow("style ruled")
+            << res::ID_STYLE << res::ID_STYLE_RULED << "style" << int(PageRuledLines);
+        QTest::newRow("style grid")
+            << res::ID_STYLE << res::ID_STYLE_GRID << "style" << int(PageGridLines);
+        QTest::newRow("style yellow")
+            << res::ID_STYLE << res::ID_STYLE_YELLOW << "style" << int(PageYellowBackground);
         QTest::newRow("zoom 75") << res::ID_ZOOM << res::ID_ZOOM_75 << "zoom" << 75;
         QTest::newRow("zoom 300") << res::ID_ZOOM << res::ID_ZOOM_300 << "zoom" << 300;
-        QTest::newRow("drawing view") << res::ID_PEN_MODE << res::ID_VIEW_DRAWING << "view"
-                                      << int(ViewDrawing);
-        QTest::newRow("writing view") << res::ID_PEN_MODE << res::ID_VIEW_WRITING << "view"
-                                      << int(ViewWriting);
-        QTest::newRow("space mode") << res::ID_PEN_MODE << res::ID_INK_SPACE << "ink"
-                                    << int(InkSpace);
-        QTest::newRow("select mode") << res::ID_PEN_MODE << res::ID_INK_SELECT << "ink"
-                                     << int(InkSelect);
+        QTest::newRow("drawing view")
+            << res::ID_PEN_MODE << res::ID_VIEW_DRAWING << "view" << int(ViewDrawing);
+        QTest::newRow("writing view")
+            << res::ID_PEN_MODE << res::ID_VIEW_WRITING << "view" << int(ViewWriting);
+        QTest::newRow("space mode")
+            << res::ID_PEN_MODE << res::ID_INK_SPACE << "ink" << int(InkSpace);
+        QTest::newRow("select mode")
+            << res::ID_PEN_MODE << res::ID_INK_SELECT << "ink" << int(InkSelect);
     }
     void chosenItemsReachTheEditor() {
         QFETCH(int, command);
@@ -183,7 +182,7 @@ private slots:
         QVERIFY(h.start());
         h.prompts.answerPopup(item);
         QVERIFY(h.frame()->routeCommand(command));
-        const int now = setting == QLatin1String("style") ? h.editor()->pageStyle()
+        const int now = setting == QLatin1String("style")  ? h.editor()->pageStyle()
                         : setting == QLatin1String("zoom") ? h.editor()->zoom()
                         : setting == QLatin1String("view") ? h.editor()->view()
                                                            : h.editor()->inkMode();
@@ -208,15 +207,15 @@ private slots:
             const QRect button = h.frame()->commandBar().buttonScreenRect(command);
             QVERIFY(!button.isEmpty());
             const pf::PopupRequest asked = h.prompts.asked().front().popup;
-            QCOMPARE(asked.screenPos,
-                     QPoint(button.center().x(), button.y() + button.height()));
-            QCOMPARE(asked.flags, unsigned(pf::PopupReturnCommand | pf::PopupCenterAlign |
-                                           pf::PopupTopAlign));
+            QCOMPARE(asked.screenPos, QPoint(button.center().x(), button.y() + button.height()));
+            QCOMPARE(asked.flags,
+                     unsigned(pf::PopupReturnCommand | pf::PopupCenterAlign | pf::PopupTopAlign));
         }
         // Placement follows the button when the window moves.
         const QPoint before = h.pane()->commands().popupPlacement(res::ID_ZOOM).point;
         h.frame()->move(260, 170);
-        QTRY_COMPARE(h.pane()->commands().popupPlacement(res::ID_ZOOM).point, before + QPoint(60, 20));
+        QTRY_COMPARE(h.pane()->commands().popupPlacement(res::ID_ZOOM).point,
+                     before + QPoint(60, 20));
     }
 
     void popupOpensAboveAButtonBelowTheWindowsMiddle() {
@@ -236,8 +235,8 @@ private slots:
     void eraseWithNothingSelectedEmptiesTheNote() {
         PaneHarness h;
         QVERIFY(h.start());
-        h.editor()->setContent({.text = QStringLiteral("all of it"),
-                                .strokes = {line(100, 40, 140, 40)}});
+        h.editor()->setContent(
+            {.text = QStringLiteral("all of it"), .strokes = {line(100, 40, 140, 40)}});
         QVERIFY(h.frame()->routeCommand(res::ID_ERASE));
         QCOMPARE(h.editor()->content().text, QString());
         QVERIFY(h.editor()->content().strokes.empty());
@@ -252,8 +251,8 @@ private slots:
     void eraseWithATextSelectionRemovesOnlyIt() {
         PaneHarness h;
         QVERIFY(h.start());
-        h.editor()->setContent({.text = QStringLiteral("keep this"),
-                                .strokes = {line(100, 40, 140, 40)}});
+        h.editor()->setContent(
+            {.text = QStringLiteral("keep this"), .strokes = {line(100, 40, 140, 40)}});
         h.editor()->setSelection(4, 9);
         h.frame()->routeCommand(res::ID_ERASE);
         QCOMPARE(h.editor()->content().text, QStringLiteral("keep"));
@@ -265,8 +264,8 @@ private slots:
         PaneHarness h;
         QVERIFY(h.start());
         const Stroke kept = line(300, 100, 340, 100);
-        h.editor()->setContent({.text = QStringLiteral("text stays"),
-                                .strokes = {line(100, 70, 140, 70), kept}});
+        h.editor()->setContent(
+            {.text = QStringLiteral("text stays"), .strokes = {line(100, 70, 140, 70), kept}});
         h.editor()->setView(ViewDrawing);
         h.editor()->setInkMode(InkSelect);
         lasso(h.editor()->viewport(), QRect(80, 50, 80, 40));
@@ -309,6 +308,14 @@ private slots:
         h.frame()->routeCommand(res::ID_EDIT_COPY);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hellohello"));
         QCOMPARE(h.editor()->content().text, QStringLiteral("hellohello"));
+    }
+
+    void paneButtonsAreEnabledFromTheStart() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        for (int id : {res::ID_PEN_MODE, res::ID_STYLE, res::ID_ZOOM, res::ID_ERASE})
+            QVERIFY2(h.frame()->commandBar().button(id)->isEnabled(),
+                     qPrintable(QString::number(id)));
     }
 
     void editMenuShowsTheRules() {

@@ -47,13 +47,19 @@ private slots:
     void firstLineTokens_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("token");
-        QTest::newRow("spaces belong") << "  Two words \nx" << "  Two words ";
-        QTest::newRow("carriage return") << "\r\nA\rB" << "A";
-        QTest::newRow("double quote") << "\"Quoted\" rest" << "Quoted";
-        QTest::newRow("backslash") << "a\\b" << "a";
+        QTest::newRow("spaces belong") << "  Two words \nx"
+                                       << "  Two words ";
+        QTest::newRow("carriage return") << "\r\nA\rB"
+                                         << "A";
+        QTest::newRow("double quote") << "\"Quoted\" rest"
+                                      << "Quoted";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "a";
         QTest::newRow("separator beyond 50") << QString(49, 'x') + "yz" << QString(49, 'x') + "y";
-        QTest::newRow("only separators within 50") << QString(50, '\n') + "late" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only separators within 50") << QString(50, '\n') + "late"
+                                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void firstLineTokens() {
         QFETCH(QString, text);

@@ -54,8 +54,7 @@ private slots:
         QCOMPARE(asked.buttons, pf::MessageButtons::YesNo);
         QCOMPARE(asked.icon, pf::MessageIcon::Question);
         QCOMPARE(asked.caption, pf::Prompts::caption());
-        QCOMPARE(h.textOf(A),
-                 answer == pf::IdYes ? QStringLiteral("more a") : QStringLiteral("a"));
+        QCOMPARE(h.textOf(A), answer == pf::IdYes ? QStringLiteral("more a") : QStringLiteral("a"));
         QCOMPARE(h.pane()->CurrentPath(), B);
         QCOMPARE(h.editor()->content().text, QStringLiteral("b"));
         QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-B.pwi"));
@@ -318,14 +317,18 @@ private slots:
         QTest::addColumn<int>("inkMode");
         QTest::addColumn<int>("zoom");
         using namespace pf::ink;
-        QTest::newRow("ruled, typing") << 3u << "Typing" << "200" << int(PageRuledLines)
-                                       << int(ViewTyping) << int(InkPen) << 200;
-        QTest::newRow("beyond the list, drawing") << 9u << "Drawing" << "150%" << int(PageNone)
-                                                  << int(ViewDrawing) << int(InkPen) << 150;
-        QTest::newRow("dotted, writing") << 1u << "Writing" << "75" << int(PageDottedLines)
-                                         << int(ViewWriting) << int(InkPen) << 75;
-        QTest::newRow("yellow, empty view") << 7u << "" << "300" << int(PageYellowBackground)
-                                            << int(ViewTyping) << int(InkPen) << 300;
+        QTest::newRow("ruled, typing")
+            << 3u << "Typing"
+            << "200" << int(PageRuledLines) << int(ViewTyping) << int(InkPen) << 200;
+        QTest::newRow("beyond the list, drawing")
+            << 9u << "Drawing"
+            << "150%" << int(PageNone) << int(ViewDrawing) << int(InkPen) << 150;
+        QTest::newRow("dotted, writing")
+            << 1u << "Writing"
+            << "75" << int(PageDottedLines) << int(ViewWriting) << int(InkPen) << 75;
+        QTest::newRow("yellow, empty view")
+            << 7u << ""
+            << "300" << int(PageYellowBackground) << int(ViewTyping) << int(InkPen) << 300;
     }
     void newNoteTakesThePageStyleZoomAndView() {
         QFETCH(uint, styleIndex);
@@ -422,8 +425,7 @@ private slots:
         QFile file(QDir(QString::fromStdString(pf::Device::recoveryFolder().string()))
                        .filePath(kept.front()));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(pf::ink::NoteCodec::decode(file.readAll())->text,
-                 QStringLiteral("precious plan"));
+        QCOMPARE(pf::ink::NoteCodec::decode(file.readAll())->text, QStringLiteral("precious plan"));
         // Nothing reached the storage.
         QVERIFY(!h.device.exists(doc("Work")));
     }
