@@ -28,7 +28,7 @@ Stroke strokeThrough(std::vector<InkPoint> points, std::uint32_t color, std::int
 std::vector<Stroke> welcomeInk() {
     std::vector<InkPoint> wave;
     for (int i = 0; i <= 60; ++i)
-        wave.push_back({6.0f + i * 2.5f, 26.0f + 2.0f * float(qSin(i / 3.0)), 1.0f});
+        wave.push_back({6.0f + i * 2.5f, 22.0f + 1.5f * float(qSin(i / 3.0)), 1.0f});
     std::vector<InkPoint> spiral;
     for (int i = 0; i <= 80; ++i) {
         const double a = i / 6.0;
