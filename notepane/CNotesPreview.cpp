@@ -55,9 +55,6 @@ void CNotesPreview::onInitialUpdate() {
     isNewNote_ = false;
     pf::ink::InitRichInkDLL();
     replaceEditor();
-    // The toolbar asked for its buttons' states before this pane was the active view.
-    if (pf::CommandBar* bar = commandBar())
-        bar->refreshButtons();
     const QString& active = doc()->ActiveFileName;
     if (!pf::Storage::exists(active))
         return;
