@@ -3,6 +3,7 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "dialogs/CAboutDlg.hpp"
+#include "notepane/WelcomeNote.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
 #include "res/Menus.hpp"
@@ -40,6 +41,10 @@ bool CQuilleryApp::initInstance() {
     window->show();
     window->repaint();
     return true;
+}
+
+void CQuilleryApp::onNewDevice() {
+    WelcomeNote::install();
 }
 
 CMainFrame* CQuilleryApp::frame() const {

@@ -12,6 +12,8 @@ public:
     CQuilleryApp();
 
     bool initInstance() override;
+    /// A new device starts with the welcome note, open at the first start.
+    void onNewDevice() override;
 
     CMainFrame* frame() const;
     CQuilleryDoc* doc() const;

@@ -1,5 +1,226 @@
 #include "notepane/CNotesPreview.hpp"
 
-CNotesPreview::CNotesPreview() {
+#include "app/CMainFrame.hpp"
+#include "app/CQuilleryDoc.hpp"
+#include "app/Hints.hpp"
+#include "notepane/FirstLineName.hpp"
+#include "notepane/NewNoteSettings.hpp"
+#include "notepane/NoteRecovery.hpp"
+#include "platform/framework/CommandBar.hpp"
+#include "platform/ink/InkEditor.hpp"
+#include "platform/ink/InkRegistration.hpp"
+#include "platform/prompts/Prompts.hpp"
+#include "platform/storage/Storage.hpp"
+#include "res/ResourceIds.hpp"
+#include "tree/PathParts.hpp"
+
+namespace {
+
+// A path's length at or below this names no note that may be saved.
+constexpr qsizetype MinSavablePath = 4;
+
+void tellFailure(const char* text, QWidget* owner) {
+    pf::Prompts::messageBox(QString::fromLatin1(text), pf::MessageButtons::Ok,
+                            pf::MessageIcon::Warning, owner);
+}
+
+} // namespace
+
+CNotesPreview::CNotesPreview() : commands_(*this) {
     setObjectName(QStringLiteral("notePane"));
+    commands_.bindTo([this](int id, Handler handler, Updater updater) {
+        bindCommand(id, std::move(handler), std::move(updater));
+    });
+    // Ctrl+S: desktop users press it by habit.
+    bindCommand(res::ID_FILE_SAVE, [this] { SaveNow(); });
+}
+
+CNotesPreview::~CNotesPreview() = default;
+
+CQuilleryDoc* CNotesPreview::doc() const {
+    return static_cast<CQuilleryDoc*>(document());
+}
+
+pf::ink::InkEditor* CNotesPreview::Editor() const {
+    return editor_;
+}
+
+pf::CommandBar* CNotesPreview::commandBar() const {
+    auto* frame = dynamic_cast<CMainFrame*>(document() ? document()->frame() : nullptr);
+    return frame ? &frame->commandBar() : nullptr;
+}
+
+void CNotesPreview::onInitialUpdate() {
+    pf::View::onInitialUpdate();
+    isNewNote_ = false;
+    pf::ink::InitRichInkDLL();
+    replaceEditor();
+    const QString& active = doc()->ActiveFileName;
+    if (!pf::Storage::exists(active))
+        return;
+    LoadNote(active);
+    applyPreviewZoom();
+}
+
+void CNotesPreview::onUpdate(pf::View*, int hint) {
+    CQuilleryDoc* d = doc();
+    switch (hint) {
+    case HINT_OPEN_NOTE:
+        SaveIfModified(true);
+        isNewNote_ = false;
+        LoadNote(d->ActiveFileName);
+        applyPreviewZoom();
+        focusEditor();
+        break;
+    case HINT_SAVE_NOTE:
+        SaveIfModified(false);
+        if (editor_)
+            editor_->setModified(false);
+        focusEditor();
+        break;
+    case HINT_NEW_NOTE:
+        SaveIfModified(true);
+        ResetForNewNote();
+        // A template that cannot be opened leaves the new note as the preferences make it.
+        if (d->NewNoteUseTemplate && !LoadNote(d->NewNoteUseTemplateName))
+            ResetForNewNote();
+        currentPath_ = d->ActiveFileName;
+        isNewNote_ = true;
+        focusEditor();
+        break;
+    case HINT_NOTE_RENAMED:
+        currentPath_ = d->ActiveFileName;
+        break;
+    default:
+        break;
+    }
+}
+
+void CNotesPreview::onDestroy() {
+    pf::View::onDestroy();
+    SaveIfModified(false);
+}
+
+bool CNotesPreview::LoadNote(QString path) {
+    replaceEditor();
+    if (!NoteFile::read(path, editor_)) {
+        tellFailure("Could not open Note", this);
+        // Holding no note, the pane cannot save what is written next over another one.
+        currentPath_.clear();
+        return false;
+    }
+    holdNote(path);
+    return true;
+}
+
+bool CNotesPreview::SaveNote(QString path) {
+    // Without an editor there is nothing to write: an empty file would lose the note.
+    if (!editor_ || !NoteFile::write(path, *editor_)) {
+        tellFailure("Could not save Note", this);
+        return false;
+    }
+    holdNote(path);
+    return true;
+}
+
+void CNotesPreview::SaveIfModified(bool allowNaming) {
+    if (!editor_ || !editor_->isModified() || currentPath_.size() <= MinSavablePath)
+        return;
+    if (allowNaming)
+        nameAfterFirstLine();
+    const bool save =
+        doc()->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
+                                                   pf::MessageButtons::YesNo,
+                                                   pf::MessageIcon::Question, this) == pf::IdYes;
+    // The editor is replaced or let go after this: keep what could not be saved.
+    if (save && !SaveNote(currentPath_) && editor_)
+        NoteRecovery::keep(currentPath_, *editor_);
+}
+
+void CNotesPreview::SaveNow() {
+    if (currentPath_.size() <= MinSavablePath)
+        return;
+    // The first save of a new note is the one that names it.
+    nameAfterFirstLine();
+    if (SaveNote(currentPath_))
+        editor_->setModified(false);
+}
+
+QString CNotesPreview::GetFirstLine() const {
+    if (!editor_ || editor_->textLength() == 0)
+        return {};
+    return FirstLineName::fromText(editor_->text(FirstLineName::MaxChars + 1));
+}
+
+void CNotesPreview::ResetForNewNote() {
+    replaceEditor();
+    if (!editor_)
+        return;
+    const CQuilleryDoc* d = doc();
+    editor_->setPageStyle(NewNoteSettings::PageStyleFromIndex(d->NewNotePageStyle));
+    editor_->setZoom(NewNoteSettings::ZoomFromText(d->NewNoteZoom));
+    const NewNoteSettings::ViewType view = NewNoteSettings::ViewFromText(d->NewNoteViewType);
+    editor_->setView(view.view);
+    if (view.inkMode)
+        editor_->setInkMode(*view.inkMode);
+    editor_->setModified(false);
+}
+
+void CNotesPreview::nameAfterFirstLine() {
+    CQuilleryDoc* d = doc();
+    if (!isNewNote_ || !d->FirstLineAsNoteName)
+        return;
+    const QString line = GetFirstLine();
+    if (line.isEmpty())
+        return;
+    const QString named = FirstLineName::pathFor(currentPath_, line);
+    if (named.isEmpty())
+        return;
+    // A note that stays open stays the active note under its new name.
+    if (d->ActiveFileName == currentPath_)
+        d->ActiveFileName = named;
+    currentPath_ = named;
+    d->NamedNotePath = named;
+    d->updateAllViews(nullptr, HINT_NOTE_NAMED);
+    isNewNote_ = false;
+}
+
+void CNotesPreview::applyPreviewZoom() {
+    const QString& zoom = doc()->PreviewNoteZoom;
+    if (NewNoteSettings::IsNoZoom(zoom) || !editor_)
+        return;
+    editor_->setZoom(NewNoteSettings::ZoomFromText(zoom));
+    editor_->setModified(false);
+}
+
+void CNotesPreview::replaceEditor() {
+    delete editor_.data();
+    editor_ = pf::ink::InkEditor::create(this);
+    if (!editor_) {
+        tellFailure("Could not Init RichInk", this);
+        return;
+    }
+    editor_->setGeometry(rect());
+    editor_->show();
+}
+
+void CNotesPreview::focusEditor() {
+    if (editor_)
+        editor_->setFocus();
+}
+
+void CNotesPreview::holdNote(const QString& path) {
+    currentPath_ = path;
+    if (pf::FrameWindow* frame = document() ? document()->frame() : nullptr)
+        frame->setWindowTitle(TitleFor(path));
+}
+
+QString CNotesPreview::TitleFor(const QString& path) {
+    return QStringLiteral("QX-") + LastComponent(path);
+}
+
+void CNotesPreview::resizeEvent(QResizeEvent* event) {
+    pf::View::resizeEvent(event);
+    if (editor_)
+        editor_->setGeometry(rect());
 }

@@ -1,10 +1,89 @@
 #pragma once
 
+#include "notepane/EditorCommands.hpp"
+#include "notepane/NoteFile.hpp"
 #include "platform/framework/View.hpp"
 
-/// The note pane: the upper pane, holding the ink editor with the open note.
+#include <QPointer>
+#include <QString>
+
+class CQuilleryDoc;
+
+namespace pf {
+class CommandBar;
+}
+namespace pf::ink {
+class InkEditor;
+}
+
+/// The note pane: the upper pane, holding the ink editor with the open note. It decides which
+/// note the editor holds, when that note is saved, and under which name a new note is saved.
 class CNotesPreview : public pf::View {
     Q_OBJECT
 public:
+    static constexpr quint32 NOTE_STREAM_FLAGS = NoteFile::NOTE_STREAM_FLAGS;
+
     CNotesPreview();
+    ~CNotesPreview() override;
+
+    /// Creates the editor and opens the document's active note.
+    void onInitialUpdate() override;
+    /// Opens, saves, starts or follows the note that the document's hints name.
+    void onUpdate(pf::View* sender, int hint) override;
+    /// Saves the open note if it was modified (asking unless auto-save is on).
+    void onDestroy() override;
+
+    /// A new editor holding the note at `path`; false after "Could not open Note", and the
+    /// pane then holds no note.
+    bool LoadNote(QString path);
+    /// Writes the editor's content to `path`; false after "Could not save Note", with the
+    /// file, CurrentPath and the title as they were.
+    bool SaveNote(QString path);
+    /// Saves the open note if it is modified, asking unless auto-save is on; with
+    /// `allowNaming`, a new note is first named after its first line. What fails to save is
+    /// kept in the recovery folder.
+    void SaveIfModified(bool allowNaming);
+    /// Saves the open note at once, without asking, and clears its modified flag (Ctrl+S).
+    void SaveNow();
+    /// The name that the note's first line gives; empty when it gives none.
+    QString GetFirstLine() const;
+    /// A new, empty editor with the new-note page style, zoom and view.
+    void ResetForNewNote();
+
+    /// The editor; nullptr before the initial update or when it could not be created.
+    pf::ink::InkEditor* Editor() const;
+    /// The note file that a save writes to; empty while the pane holds no note.
+    const QString& CurrentPath() const { return currentPath_; }
+    /// True while the editor holds a new note not yet named after its first line.
+    bool IsNewNote() const { return isNewNote_; }
+
+    /// The main window's title for the note at `path`: "QX-" and its file name (the whole path
+    /// when it holds no backslash).
+    static QString TitleFor(const QString& path);
+
+    /// The main frame's command bar; nullptr outside a main frame.
+    pf::CommandBar* commandBar() const;
+    /// The editing commands bound on this pane.
+    const EditorCommands& commands() const { return commands_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CQuilleryDoc* doc() const;
+    /// Destroys the editor and creates a new one that fills the pane.
+    void replaceEditor();
+    /// Names a new note after its first line, when the preference asks for it and the line
+    /// gives a name the storage can hold.
+    void nameAfterFirstLine();
+    /// Applies the preview zoom to an opened note, unless it is "None".
+    void applyPreviewZoom();
+    void focusEditor();
+    /// The note file most recently loaded or saved: CurrentPath and the title name it.
+    void holdNote(const QString& path);
+
+    QPointer<pf::ink::InkEditor> editor_;
+    QString currentPath_;
+    bool isNewNote_ = false;
+    EditorCommands commands_;
 };

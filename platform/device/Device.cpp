@@ -1,8 +1,11 @@
 #include "platform/device/Device.hpp"
 
 #include <QStringList>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace pf {
 
@@ -49,6 +52,65 @@ std::filesystem::path Device::folderFromArguments(const QStringList& arguments) 
 
 const std::filesystem::path& Device::folder() {
     return current_;
+}
+
+namespace {
+
+// Writes all of `bytes` to a file created at `path`; false (with the file removed) on failure,
+// and false without touching anything when something is already there.
+bool writeNewFile(const std::filesystem::path& path, QByteArrayView bytes, bool& taken) {
+    taken = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        taken = errno == EEXIST;
+        return false;
+    }
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            at += n;
+            left -= n;
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> Device::keepRecovered(const QString& fileName,
+                                                           QByteArrayView bytes) {
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
+        fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)) || current_.empty())
+        return std::nullopt;
+    std::error_code ec;
+    std::filesystem::create_directories(recoveryFolder(), ec);
+    if (ec)
+        return std::nullopt;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? fileName
+                                    : stem + QStringLiteral(" (") + QString::number(n) +
+                                          QLatin1Char(')') + extension;
+        const std::filesystem::path path = recoveryFolder() / name.toStdString();
+        bool taken = false;
+        if (writeNewFile(path, bytes, taken))
+            return path;
+        if (!taken)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool Device::isNew() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <filesystem>
+#include <optional>
 
 namespace pf {
 
@@ -27,6 +29,12 @@ public:
     static std::filesystem::path registryFile() { return folder() / "registry.db"; }
     /// Where content that could not be saved is kept, outside the storage.
     static std::filesystem::path recoveryFolder() { return folder() / "Recovered"; }
+    /// Writes `bytes` to a new file in the recovery folder, named `fileName` or, when that is
+    /// taken, `fileName` with " (2)", " (3)"... before its extension; an existing file is never
+    /// replaced. Returns the file's path, or nullopt when `fileName` is not a plain file name
+    /// or the file could not be written whole (nothing is left behind then).
+    static std::optional<std::filesystem::path> keepRecovered(const QString& fileName,
+                                                              QByteArrayView bytes);
 
     /// True until `open` has succeeded once in this process.
     static bool isNew();

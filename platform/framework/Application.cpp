@@ -41,6 +41,8 @@ int Application::run(int argc, char** argv) {
         err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
         return 1;
     }
+    if (Device::isNew())
+        onNewDevice();
     if (!start())
         return 1;
     QObject::connect(&qapp, &QGuiApplication::commitDataRequest, &qapp,

@@ -24,6 +24,8 @@ public:
 
     /// Starts the application; false ends it.
     virtual bool initInstance() = 0;
+    /// Called by run, before initInstance, when the device folder was just created.
+    virtual void onNewDevice() {}
 
     /// Runs the program: the Qt application, the device folder chosen by `--device DIR`,
     /// initInstance, then the event loop until the main window is gone. Returns the exit code.

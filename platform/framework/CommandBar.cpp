@@ -62,6 +62,7 @@ bool CommandBar::create(FrameWindow* frame, unsigned style, int id) {
     setProperty("barId", id);
     frame->addToolBar(Qt::TopToolBarArea, this);
     connect(frame, &FrameWindow::commandRouted, this, [this] { refreshButtons(); });
+    connect(frame, &FrameWindow::activeViewChanged, this, [this] { refreshButtons(); });
     return true;
 }
 
@@ -165,6 +166,11 @@ QRect CommandBar::buttonScreenRect(int command) const {
 QToolButton* CommandBar::button(int command) const {
     auto it = byCommand_.find(command);
     return it == byCommand_.end() ? nullptr : it->second;
+}
+
+void CommandBar::showEvent(QShowEvent* event) {
+    QToolBar::showEvent(event);
+    refreshButtons();
 }
 
 void CommandBar::refreshButtons() {

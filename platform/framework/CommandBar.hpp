@@ -73,6 +73,10 @@ public:
     /// Asks the frame for every toolbar command's state and shows it.
     void refreshButtons();
 
+protected:
+    /// The views bind their commands as they start, after the bar was built: ask again now.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QToolButton* addButton(int command);
 

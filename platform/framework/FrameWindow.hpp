@@ -67,6 +67,8 @@ public:
 signals:
     /// A command was routed (handled or not); the command bar refreshes its buttons.
     void commandRouted(int id);
+    /// Another view now receives commands first; the command bar refreshes its buttons.
+    void activeViewChanged();
 
 protected:
     /// The window's close button and the end of the desktop session close the application

@@ -33,8 +33,8 @@ private slots:
     void aRightClickOnANoteOffersDeleteWhichRemovesIt() {
         testing_support::TempDevice device;
         testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\List.pwi", "list");
-        device.writeFile(Root + "\\Old.pwi", "old");
+        device.writeFile(Root + "\\List.pwi"); // empty files are valid, empty notes
+        device.writeFile(Root + "\\Old.pwi");
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));

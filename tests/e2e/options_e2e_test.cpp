@@ -8,6 +8,7 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
+#include "tree/CQuilleryView.hpp"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -22,7 +23,8 @@ private slots:
     void autoSaveOnAndAnotherRootThroughToolsOptions() {
         TempDevice device;
         const QString card = QStringLiteral("\\Storage Card\\My Documents");
-        device.writeFile(card + QStringLiteral("\\Trip.pwi"), QByteArray("note"));
+        device.writeFile(card + QStringLiteral("\\Trip.pwi"));
+        device.writeFile(QStringLiteral("\\My Documents\\Home.pwi"));
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowExposed(app.frame()));
@@ -46,6 +48,10 @@ private slots:
         QCOMPARE(app.doc()->AutoSave, 1u);
         QCOMPARE(app.doc()->rootFolder, card);
         QCOMPARE(app.doc()->ActiveFileName, QString());
+        // The tree shows the new root's notes, and only those.
+        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        QCOMPARE(tree.itemCount(), 1);
+        QCOMPARE(tree.itemText(tree.firstChild()), QStringLiteral("Trip.pwi"));
 
         app.close();
         QVERIFY(!app.app().document());

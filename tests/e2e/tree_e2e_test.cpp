@@ -1,10 +1,13 @@
 // The real main window driven as a person drives it: a new folder named by typing, a new note
 // in it, leaving it for another note, and the last note opened again at the next start.
 #include "app/Hints.hpp"
+#include "notepane/CNotesPreview.hpp"
+#include "platform/ink/InkEditor.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
+#include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -47,7 +50,7 @@ private slots:
     void aFolderANoteInItAndTheLastNoteAtTheNextStart() {
         testing_support::TempDevice device;
         testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\List.pwi", "ink");
+        device.writeFile(Root + "\\List.pwi"); // an empty file is a valid, empty note
         {
             RunningApp app;
             QVERIFY(app.start());
@@ -84,6 +87,62 @@ private slots:
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("List.pwi"));
         QVERIFY(!itemNamed(tree, "Groceries")); // a folder without notes is not shown
         QVERIFY(prompts.asked().empty());
+    }
+
+    void aNewNoteTypedIntoIsNamedAfterItsFirstLineAndOpensAtTheNextStart() {
+        testing_support::TempDevice device;
+        testing_support::ScriptedPrompts prompts;
+        device.writeFile(Root + "\\List.pwi");
+        {
+            CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+            key.WriteDword(QStringLiteral("FirstLineAsNoteName"), 1);
+        }
+        const QString shopping = Root + "\\Groceries\\Shopping.pwi";
+        {
+            RunningApp app;
+            QVERIFY(app.start());
+            QVERIFY(QTest::qWaitForWindowActive(app.frame()));
+            pf::TreeControl& tree = app.frame()->tree()->treeControl();
+
+            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_FOLDER), Qt::LeftButton);
+            QVERIFY(tree.labelEditor());
+            QTest::keyClicks(tree.labelEditor(), "Groceries");
+            QTest::keyClick(tree.labelEditor(), Qt::Key_Return);
+            const TreeItem folder = itemNamed(tree, "Groceries");
+            tap(tree, folder);
+            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_NOTE), Qt::LeftButton);
+            const TreeItem note = tree.selectedItem();
+            QCOMPARE(tree.itemText(note), QStringLiteral("Groceries03092003.pwi"));
+
+            pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
+            QVERIFY(editor);
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+            QTest::keyClicks(editor, "Shopping");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, "milk, eggs");
+
+            // Leaving the note names it after its first line, then asks about that name.
+            prompts.answerMessage(pf::IdYes);
+            tap(tree, itemNamed(tree, "List.pwi"));
+            QVERIFY(prompts.allAnswered());
+            QCOMPARE(prompts.messages().back().text, QStringLiteral("Save Note:\n") + shopping);
+            QVERIFY(pf::Storage::exists(shopping));
+            QVERIFY(tree.contains(note));
+            QCOMPARE(tree.itemText(note), QStringLiteral("Shopping.pwi"));
+            QCOMPARE(tree.parentItem(note), folder);
+
+            tap(tree, note);
+            QCOMPARE(app.doc()->ActiveFileName, shopping);
+            app.close();
+        }
+        RunningApp again;
+        QVERIFY(again.start());
+        pf::TreeControl& tree = again.frame()->tree()->treeControl();
+        QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Shopping.pwi"));
+        QCOMPARE(again.frame()->notePane()->CurrentPath(), shopping);
+        QCOMPARE(again.frame()->notePane()->Editor()->text(100),
+                 QStringLiteral("Shopping\nmilk, eggs"));
+        QCOMPARE(again.frame()->windowTitle(), QStringLiteral("QX-Shopping.pwi"));
     }
 };
 

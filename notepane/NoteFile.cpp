@@ -1,0 +1,58 @@
+#include "notepane/NoteFile.hpp"
+
+#include "platform/ink/InkEditor.hpp"
+#include "platform/storage/Storage.hpp"
+
+#include <cerrno>
+
+namespace {
+
+// A failure that left no code of its own still has to end the stream.
+quint32 codeOf(int error) {
+    return error ? quint32(error) : quint32(EIO);
+}
+
+} // namespace
+
+bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor) {
+    std::optional<pf::FileReader> file = pf::Storage::openForReading(path);
+    // A file whose size cannot be read is no file that can be trusted to read whole.
+    if (!file || !file->size())
+        return false;
+    if (!editor)
+        return true;
+    StreamContext context{&*file, nullptr};
+    pf::ink::EditStream stream{reinterpret_cast<quintptr>(&context), 0, StreamInCallback};
+    return editor->streamIn(NOTE_STREAM_FLAGS, stream) && stream.error == 0;
+}
+
+bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor) {
+    std::optional<pf::AtomicFile> file = pf::Storage::createForWriting(path);
+    if (!file)
+        return false;
+    StreamContext context{nullptr, &*file};
+    pf::ink::EditStream stream{reinterpret_cast<quintptr>(&context), 0, StreamOutCallback};
+    // Without a commit the writer aborts as it goes, and the old file stays whole.
+    if (!editor.streamOut(NOTE_STREAM_FLAGS, stream) || stream.error != 0)
+        return false;
+    return file->commit();
+}
+
+quint32 NoteFile::StreamInCallback(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+    auto* context = reinterpret_cast<StreamContext*>(cookie);
+    *done = 0;
+    const qint64 read = context->reader->read(reinterpret_cast<char*>(buffer), count);
+    if (read < 0)
+        return codeOf(context->reader->error());
+    *done = qint32(read);
+    return 0;
+}
+
+quint32 NoteFile::StreamOutCallback(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+    auto* context = reinterpret_cast<StreamContext*>(cookie);
+    *done = 0;
+    if (!context->writer->write(QByteArrayView(reinterpret_cast<const char*>(buffer), count)))
+        return codeOf(context->writer->error());
+    *done = count;
+    return 0;
+}

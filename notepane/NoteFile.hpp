@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/ink/NoteStream.hpp"
+
+#include <QString>
+
+namespace pf {
+class AtomicFile;
+class FileReader;
+} // namespace pf
+
+namespace pf::ink {
+class InkEditor;
+}
+
+/// A note file of the storage, read into and written from the ink editor through its stream
+/// operations. The bytes are the editor's own: they are never looked at here.
+class NoteFile {
+public:
+    /// The format flags of both stream directions: the editor's note format.
+    static constexpr quint32 NOTE_STREAM_FLAGS = pf::ink::StreamFormatNote;
+
+    /// Streams the note at `path` into `editor` (none: the file is only opened). False when
+    /// the file cannot be opened, cannot be read whole, or is not a note the editor can read.
+    static bool read(const QString& path, pf::ink::InkEditor* editor);
+    /// Writes the editor's whole content to `path` atomically: on any failure, a failing
+    /// write inside the stream included, the file at `path` stays as it was.
+    static bool write(const QString& path, pf::ink::InkEditor& editor);
+
+    /// Stream-in callback: reads up to `count` bytes from the context's file. 0 to go on (a
+    /// count of 0 then ends the stream), else the system error code.
+    static quint32 StreamInCallback(quintptr cookie, quint8* buffer, qint32 count, qint32* done);
+    /// Stream-out callback: writes `count` bytes to the context's file. 0 to go on, else the
+    /// system error code.
+    static quint32 StreamOutCallback(quintptr cookie, quint8* buffer, qint32 count, qint32* done);
+
+private:
+    /// What one stream operation works on; it lives on the caller's stack for that operation.
+    struct StreamContext {
+        pf::FileReader* reader = nullptr;
+        pf::AtomicFile* writer = nullptr;
+    };
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+namespace pf::ink {
+class InkEditor;
+}
+
+/// Keeps what could not be saved: the editor's content goes to the device's recovery folder,
+/// outside the storage, under the note's name and the time.
+class NoteRecovery {
+public:
+    /// Writes the editor's content for the note at `notePath`; the file written, or nullopt.
+    static std::optional<std::filesystem::path>
+    keep(const QString& notePath, pf::ink::InkEditor& editor,
+         const QDateTime& when = QDateTime::currentDateTime());
+    /// "<name of the note> <yyyy-MM-dd HH-mm-ss>.pwi"; "Note" stands in for a note without a name.
+    static QString fileName(const QString& notePath, const QDateTime& when);
+};

@@ -1,0 +1,75 @@
+#include "notepane/WelcomeNote.hpp"
+
+#include "app/CQuilleryDoc.hpp"
+#include "notepane/NoteFile.hpp"
+#include "platform/ink/InkEditor.hpp"
+#include "platform/ink/InkRegistration.hpp"
+#include "platform/storage/Storage.hpp"
+#include "settings/CRegistryKey.hpp"
+
+#include <QtMath>
+#include <memory>
+
+using namespace pf::ink;
+
+const QString WelcomeNote::Path = QStringLiteral("\\My Documents\\Welcome.pwi");
+
+namespace {
+
+Stroke strokeThrough(std::vector<InkPoint> points, std::uint32_t color, std::int32_t view) {
+    Stroke stroke;
+    stroke.points = std::move(points);
+    stroke.color = color;
+    stroke.view = view;
+    return stroke;
+}
+
+// A hand-drawn look: a wavy underline below the first line, and a small spiral.
+std::vector<Stroke> welcomeInk() {
+    std::vector<InkPoint> wave;
+    for (int i = 0; i <= 60; ++i)
+        wave.push_back({6.0f + i * 2.5f, 22.0f + 1.5f * float(qSin(i / 3.0)), 1.0f});
+    std::vector<InkPoint> spiral;
+    for (int i = 0; i <= 80; ++i) {
+        const double a = i / 6.0;
+        spiral.push_back({float(300 + 2.2 * a * qCos(a)), float(190 + 2.2 * a * qSin(a)),
+                          float(0.5 + i / 160.0)});
+    }
+    return {strokeThrough(std::move(wave), 0xff2050c0, ViewWriting),
+            strokeThrough(std::move(spiral), 0xffc03030, ViewDrawing)};
+}
+
+NoteContent welcomeContent() {
+    NoteContent note;
+    note.text = QStringLiteral(
+        "Welcome to Quillery\n"
+        "Type here: this note is in Typing View.\n"
+        "To write by hand or draw, tap the pen button, choose Writing View or Drawing View, "
+        "then write with the pen or the mouse.\n"
+        "Style gives the page lines, Zoom makes it larger, Erase clears it.\n"
+        "To make a note, select a folder in the tree below and tap the yellow note button.\n"
+        "A note is saved when you leave it for another.");
+    note.strokes = welcomeInk();
+    note.pageStyle = PageRuledLines;
+    note.view = ViewTyping;
+    note.zoom = 100;
+    return note;
+}
+
+} // namespace
+
+bool WelcomeNote::install() {
+    if (!pf::Storage::exists(Path)) {
+        InitRichInkDLL();
+        std::unique_ptr<InkEditor> editor(InkEditor::create(nullptr));
+        if (!editor)
+            return false;
+        editor->setContent(welcomeContent());
+        if (!NoteFile::write(Path, *editor))
+            return false;
+    }
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    if (key.ReadString(QStringLiteral("ActiveFileName"), QString()).isEmpty())
+        key.WriteString(QStringLiteral("ActiveFileName"), Path);
+    return true;
+}

@@ -1,0 +1,211 @@
+// Loading and saving note files: what reaches the file, CurrentPath and the title, and the
+// failures that must leave every file whole.
+#include "tests/notepane/PaneHarness.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace notepane_testing;
+using pf::ink::NoteContent;
+
+namespace {
+
+const QString Plan = QStringLiteral("\\My Documents\\Work\\Plan.pwi");
+
+NoteContent noteWith(const QString& text, int strokes = 0) {
+    NoteContent content;
+    content.text = text;
+    for (int s = 0; s < strokes; ++s) {
+        pf::ink::Stroke stroke;
+        for (int i = 0; i < 50; ++i)
+            stroke.points.push_back({float(s + i), float(i * 2), 1.0f});
+        content.strokes.push_back(stroke);
+    }
+    return content;
+}
+
+// Limits how large a file this process may write, so a write inside a stream fails with
+// EFBIG as on a full disk; the old limit is back on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class NoteFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void savedNoteLoadsBackAsItWasAndNamesTheTitle() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        h.editor()->setContent(noteWith(QStringLiteral("Shopping\nmilk"), 2));
+        h.device.makeFolder(QStringLiteral("\\My Documents\\Work"));
+        QVERIFY(h.pane()->SaveNote(Plan));
+        QCOMPARE(h.pane()->CurrentPath(), Plan);
+        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-Plan.pwi"));
+        // The file holds exactly what the editor streams out.
+        QCOMPARE(h.readNote(Plan), h.editor()->content());
+
+        h.frame()->setWindowTitle(QStringLiteral("other"));
+        QVERIFY(h.pane()->LoadNote(Plan));
+        QCOMPARE(h.editor()->content().text, QStringLiteral("Shopping\nmilk"));
+        QCOMPARE(h.editor()->content().strokes.size(), size_t(2));
+        QVERIFY(!h.editor()->isModified());
+        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-Plan.pwi"));
+        QVERIFY(h.prompts.asked().empty());
+    }
+
+    void emptyFileLoadsAsAnEmptyNote() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        const QString empty = QStringLiteral("\\My Documents\\Empty.pwi");
+        h.device.writeFile(empty, QByteArray());
+        QVERIFY(h.pane()->LoadNote(empty));
+        QCOMPARE(h.editor()->textLength(), 0);
+        QCOMPARE(h.pane()->CurrentPath(), empty);
+        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-Empty.pwi"));
+    }
+
+    void shorterNoteOverALongerOneLeavesNothingOfIt() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        h.writeNote(Plan, noteWith(QString(5000, QLatin1Char('x')), 20));
+        const qsizetype longer = h.device.readFile(Plan).size();
+        h.editor()->setContent(noteWith(QStringLiteral("short")));
+        QVERIFY(h.pane()->SaveNote(Plan));
+        QVERIFY(h.device.readFile(Plan).size() < longer);
+        QCOMPARE(h.textOf(Plan), QStringLiteral("short"));
+    }
+
+    void pathWithoutBackslashIsNoStoragePath() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        h.prompts.answerMessage(pf::IdOk);
+        h.prompts.answerMessage(pf::IdOk);
+        QVERIFY(!h.pane()->SaveNote(QStringLiteral("Loose.pwi")));
+        QVERIFY(!h.pane()->LoadNote(QStringLiteral("Loose.pwi")));
+        QCOMPARE(h.messageTexts(), QStringList({QStringLiteral("Could not save Note"),
+                                                QStringLiteral("Could not open Note")}));
+        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("Quillery"));
+        // Were it loaded, its title would be "QX-" and the whole path.
+        QCOMPARE(CNotesPreview::TitleFor(QStringLiteral("Loose.pwi")),
+                 QStringLiteral("QX-Loose.pwi"));
+        QCOMPARE(CNotesPreview::TitleFor(Plan), QStringLiteral("QX-Plan.pwi"));
+    }
+
+    // Failures of a save: the message, nothing written, CurrentPath and the title kept.
+    void failedSaveChangesNothing_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("unwritableFolder");
+        QTest::newRow("missing folder") << QStringLiteral("\\My Documents\\Gone\\a.pwi") << false;
+        QTest::newRow("refused name") << QStringLiteral("\\My Documents\\a:b.pwi") << false;
+        QTest::newRow("unwritable folder") << QStringLiteral("\\My Documents\\RO\\a.pwi") << true;
+    }
+    void failedSaveChangesNothing() {
+        QFETCH(QString, path);
+        QFETCH(bool, unwritableFolder);
+        if (unwritableFolder && ::geteuid() == 0)
+            QSKIP("permissions do not hold for root");
+        PaneHarness h;
+        QVERIFY(h.start());
+        h.writeNote(Plan, QStringLiteral("plan"));
+        QVERIFY(h.pane()->LoadNote(Plan));
+        if (unwritableFolder) {
+            h.device.makeFolder(QStringLiteral("\\My Documents\\RO"));
+            std::filesystem::permissions(h.device.host(QStringLiteral("\\My Documents\\RO")),
+                                         std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+        }
+        h.prompts.answerMessage(pf::IdOk);
+        QVERIFY(!h.pane()->SaveNote(path));
+        QCOMPARE(h.messageTexts(), QStringList{QStringLiteral("Could not save Note")});
+        QCOMPARE(h.prompts.messages().front().buttons, pf::MessageButtons::Ok);
+        QCOMPARE(h.pane()->CurrentPath(), Plan);
+        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-Plan.pwi"));
+        QVERIFY(!h.device.exists(path));
+    }
+
+    void writeFailingInsideTheStreamKeepsTheOldFileWhole() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        h.writeNote(Plan, QStringLiteral("the earlier plan"));
+        const QByteArray before = h.device.readFile(Plan);
+        QVERIFY(h.pane()->LoadNote(Plan));
+        // Large enough to need many writes, most of them past the limit.
+        h.editor()->setContent(noteWith(QString(200000, QLatin1Char('y')), 200));
+        h.prompts.answerMessage(pf::IdOk);
+        bool saved = true;
+        {
+            FileSizeLimit limit(16 * 1024);
+            saved = h.pane()->SaveNote(Plan);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(h.messageTexts(), QStringList{QStringLiteral("Could not save Note")});
+        QCOMPARE(h.device.readFile(Plan), before);
+        QCOMPARE(h.pane()->CurrentPath(), Plan);
+        // No temporary file is left beside it.
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 h.device.host(QStringLiteral("\\My Documents\\Work"))))
+            files += entry.is_regular_file();
+        QCOMPARE(files, 1);
+    }
+
+    // A note that could not be opened leaves the pane holding no note, so nothing written next
+    // can land in the note shown before or in the file that failed.
+    void noteThatCannotBeOpenedIsHeldByNoOne_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("not a note") << QByteArray("GIF89a, not a note at all") << true;
+        QByteArray truncated = *pf::ink::NoteCodec::encode(noteWith(QStringLiteral("t"), 3));
+        truncated.chop(10);
+        QTest::newRow("damaged note") << truncated << true;
+    }
+    void noteThatCannotBeOpenedIsHeldByNoOne() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, exists);
+        PaneHarness h;
+        QVERIFY(h.start());
+        const QString bad = QStringLiteral("\\My Documents\\Bad.pwi");
+        if (exists)
+            h.device.writeFile(bad, bytes);
+        h.writeNote(Plan, QStringLiteral("plan"));
+        QVERIFY(h.pane()->LoadNote(Plan));
+        h.prompts.answerMessage(pf::IdOk);
+        QVERIFY(!h.pane()->LoadNote(bad));
+        QCOMPARE(h.messageTexts(), QStringList{QStringLiteral("Could not open Note")});
+        QCOMPARE(h.editor()->textLength(), 0);
+        QCOMPARE(h.pane()->CurrentPath(), QString());
+        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-Plan.pwi"));
+
+        // What the user writes now is never saved over either file.
+        h.type(QStringLiteral("scribble"));
+        h.writeNote(QStringLiteral("\\My Documents\\Next.pwi"), QStringLiteral("next"));
+        h.open(QStringLiteral("\\My Documents\\Next.pwi"));
+        QCOMPARE(h.textOf(Plan), QStringLiteral("plan"));
+        QCOMPARE(h.device.readFile(bad), bytes);
+        QCOMPARE(h.device.exists(bad), exists);
+        QCOMPARE(h.prompts.asked().size(), size_t(1));
+    }
+};
+
+QTEST_MAIN(NoteFileTest)
+#include "note_file_test.moc"
