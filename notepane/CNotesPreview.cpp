@@ -91,6 +91,12 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
     case HINT_NOTE_RENAMED:
         currentPath_ = d->ActiveFileName;
         break;
+    case HINT_NOTE_DELETED:
+        // The note is gone from the storage: let it go unsaved, so it does not come back.
+        replaceEditor();
+        currentPath_.clear();
+        isNewNote_ = false;
+        break;
     default:
         break;
     }

@@ -28,7 +28,7 @@ public:
 
     /// Creates the editor and opens the document's active note.
     void onInitialUpdate() override;
-    /// Opens, saves, starts or follows the note that the document's hints name.
+    /// Opens, saves, starts, follows or lets go of the note that the document's hints name.
     void onUpdate(pf::View* sender, int hint) override;
     /// Saves the open note if it was modified (asking unless auto-save is on).
     void onDestroy() override;

@@ -1,8 +1,13 @@
 // The tree's context menu through the real main window: a right click on a note shows the
-// menu, and Delete, once confirmed, removes the note from the storage and the tree.
+// menu, and Delete, once confirmed, removes the note from the storage and the tree; the note
+// pane lets a deleted note go unsaved, and saves the marked note before it is copied.
+#include "app/CQuilleryDoc.hpp"
+#include "notepane/CNotesPreview.hpp"
+#include "platform/ink/InkEditor.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
+#include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -17,11 +22,38 @@ namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
 
-TreeItem itemNamed(const pf::TreeControl& tree, const QString& text) {
-    for (TreeItem at = tree.firstChild(); at; at = tree.nextSibling(at))
+TreeItem itemNamed(const pf::TreeControl& tree, const QString& text, TreeItem parent = {}) {
+    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
         if (tree.itemText(at) == text)
             return at;
     return {};
+}
+
+// A right click on the item's row, sent through the window as the system delivers it: that is
+// what makes the toolkit ask for a context menu as well. The window-relative point is returned.
+QPoint rightClick(RunningApp& app, pf::TreeControl& tree, TreeItem item) {
+    tree.ensureVisible(item);
+    const QPoint centre = tree.mapTo(app.frame(), tree.itemRect(item).center());
+    QTest::mouseClick(app.frame()->windowHandle(), Qt::RightButton, {}, centre);
+    return centre;
+}
+
+void tap(pf::TreeControl& tree, TreeItem item) {
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.viewport()->mapFrom(&tree, tree.itemRect(item).center()));
+}
+
+// Types `text` into the open note.
+void write(RunningApp& app, const QString& text) {
+    pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClicks(editor, text);
+}
+
+// Auto-save on: a note the pane saves back is written without a question.
+void autoSave() {
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    key.WriteDword(QStringLiteral("AutoSave"), 1);
 }
 
 } // namespace
@@ -44,10 +76,7 @@ private slots:
 
         prompts.answerPopup(res::ID_DELETE);
         prompts.answerMessage(pf::IdYes);
-        // Through the window, as the system delivers a click: that is what makes the toolkit
-        // ask for a context menu too.
-        const QPoint centre = tree.mapTo(app.frame(), tree.itemRect(old).center());
-        QTest::mouseClick(app.frame()->windowHandle(), Qt::RightButton, {}, centre);
+        const QPoint centre = rightClick(app, tree, old);
 
         QVERIFY(prompts.allAnswered());
         QCOMPARE(prompts.asked().size(), std::size_t(2));
@@ -60,6 +89,64 @@ private slots:
         QVERIFY(!tree.contains(old));
         QVERIFY(itemNamed(tree, "List.pwi"));
         QCOMPARE(app.doc()->ActiveFileName, QString());
+        app.close();
+    }
+
+    void aModifiedNoteDeletedFromTheMenuIsNotSavedBack() {
+        testing_support::TempDevice device;
+        testing_support::ScriptedPrompts prompts;
+        device.writeFile(Root + "\\List.pwi");
+        device.writeFile(Root + "\\Old.pwi");
+        autoSave();
+        const QString old = Root + "\\Old.pwi";
+        RunningApp app;
+        QVERIFY(app.start());
+        QVERIFY(QTest::qWaitForWindowActive(app.frame()));
+        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        tap(tree, itemNamed(tree, "Old.pwi"));
+        QCOMPARE(app.frame()->notePane()->CurrentPath(), old);
+        write(app, "draft");
+        QVERIFY(app.frame()->notePane()->Editor()->isModified());
+
+        prompts.answerPopup(res::ID_DELETE);
+        prompts.answerMessage(pf::IdYes);
+        rightClick(app, tree, itemNamed(tree, "Old.pwi"));
+        QVERIFY(prompts.allAnswered());
+        QVERIFY(!pf::Storage::exists(old));
+        QCOMPARE(app.frame()->notePane()->CurrentPath(), QString());
+        // Neither leaving it nor closing writes it back.
+        tap(tree, itemNamed(tree, "List.pwi"));
+        QCOMPARE(app.frame()->notePane()->CurrentPath(), Root + "\\List.pwi");
+        app.close();
+        QVERIFY(!pf::Storage::exists(old));
+        QCOMPARE(device.readFile(Root + "\\List.pwi"), QByteArray());
+    }
+
+    void copyHereCarriesTheChangesMadeToTheMarkedNote() {
+        testing_support::TempDevice device;
+        testing_support::ScriptedPrompts prompts;
+        device.writeFile(Root + "\\List.pwi");
+        device.writeFile(Root + "\\Work\\w.pwi");
+        autoSave();
+        RunningApp app;
+        QVERIFY(app.start());
+        QVERIFY(QTest::qWaitForWindowActive(app.frame()));
+        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        prompts.answerPopup(res::ID_SELECT_NOTE);
+        rightClick(app, tree, itemNamed(tree, "List.pwi"));
+        write(app, "milk");
+
+        // The held folder keeps the marked note open in the pane; it is saved, then copied.
+        prompts.answerPopup(res::ID_COPY_HERE);
+        const TreeItem work = itemNamed(tree, "Work");
+        rightClick(app, tree, work);
+        QVERIFY(prompts.allAnswered());
+        const QString copy = Root + "\\Work\\List.pwi";
+        QCOMPARE(app.frame()->notePane()->CurrentPath(), copy);
+        QCOMPARE(app.frame()->notePane()->Editor()->text(100), QStringLiteral("milk"));
+        QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("List.pwi"));
+        QCOMPARE(tree.parentItem(tree.selectedItem()), work);
+        QCOMPARE(device.readFile(copy), device.readFile(Root + "\\List.pwi"));
         app.close();
     }
 };
