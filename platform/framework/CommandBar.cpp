@@ -69,13 +69,13 @@ bool CommandBar::create(FrameWindow* frame, unsigned style, int id) {
 bool CommandBar::insertMenuBar(const MenuBarResource& menuBar) {
     if (!frame_ || menuBar.buttons.empty())
         return false;
-    for (const auto& spec : menuBar.buttons) {
-        Menu popup = menuBar.menu.subMenu(spec.popupIndex);
+    for (const auto& entry : menuBar.buttons) {
+        Menu popup = menuBar.menu.subMenu(entry.popupIndex);
         if (popup.items().empty())
             return false;
         auto* button = new QToolButton(this);
-        button->setText(menuBar.loadString ? menuBar.loadString(spec.textStringId) : QString());
-        button->setObjectName(QStringLiteral("menu%1").arg(spec.command));
+        button->setText(menuBar.loadString ? menuBar.loadString(entry.textStringId) : QString());
+        button->setObjectName(QStringLiteral("menu%1").arg(entry.command));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setPopupMode(QToolButton::InstantPopup);
         auto* qmenu = new QMenu(button);
@@ -83,7 +83,7 @@ bool CommandBar::insertMenuBar(const MenuBarResource& menuBar) {
         button->setMenu(qmenu);
         addWidget(button);
         order_.push_back(button);
-        byCommand_[spec.command] = button;
+        byCommand_[entry.command] = button;
     }
     return true;
 }

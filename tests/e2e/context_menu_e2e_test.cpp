@@ -8,6 +8,7 @@
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
+#include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -17,31 +18,11 @@
 
 using pf::TreeItem;
 using testing_support::RunningApp;
+using namespace testing_support::person;
 
 namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
-
-TreeItem itemNamed(const pf::TreeControl& tree, const QString& text, TreeItem parent = {}) {
-    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
-        if (tree.itemText(at) == text)
-            return at;
-    return {};
-}
-
-// A right click on the item's row, sent through the window as the system delivers it: that is
-// what makes the toolkit ask for a context menu as well. The window-relative point is returned.
-QPoint rightClick(RunningApp& app, pf::TreeControl& tree, TreeItem item) {
-    tree.ensureVisible(item);
-    const QPoint centre = tree.mapTo(app.frame(), tree.itemRect(item).center());
-    QTest::mouseClick(app.frame()->windowHandle(), Qt::RightButton, {}, centre);
-    return centre;
-}
-
-void tap(pf::TreeControl& tree, TreeItem item) {
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
-                      tree.viewport()->mapFrom(&tree, tree.itemRect(item).center()));
-}
 
 // Types `text` into the open note.
 void write(RunningApp& app, const QString& text) {

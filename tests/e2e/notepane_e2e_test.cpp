@@ -6,6 +6,7 @@
 #include "platform/ink/InkEditor.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
+#include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -19,22 +20,11 @@
 using pf::TreeItem;
 using pf::ink::InkEditor;
 using testing_support::RunningApp;
+using namespace testing_support::person;
 
 namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
-
-TreeItem itemNamed(const pf::TreeControl& tree, const QString& text, TreeItem parent = {}) {
-    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
-        if (tree.itemText(at) == text)
-            return at;
-    return {};
-}
-
-void tap(pf::TreeControl& tree, TreeItem item) {
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
-                      tree.viewport()->mapFrom(&tree, tree.itemRect(item).center()));
-}
 
 pf::TreeControl& treeOf(RunningApp& app) {
     return app.frame()->tree()->treeControl();
@@ -42,23 +32,6 @@ pf::TreeControl& treeOf(RunningApp& app) {
 
 InkEditor* editorOf(RunningApp& app) {
     return app.frame()->notePane()->Editor();
-}
-
-void clickButton(RunningApp& app, int command) {
-    QTest::mouseClick(app.frame()->commandBar().button(command), Qt::LeftButton);
-}
-
-void drawLine(QWidget* page, QPoint from, QPoint to) {
-    QTest::mousePress(page, Qt::LeftButton, {}, from);
-    for (int i = 1; i <= 8; ++i)
-        QTest::mouseMove(page, from + (to - from) * i / 8);
-    QTest::mouseRelease(page, Qt::LeftButton, {}, to);
-}
-
-void toolsClose(RunningApp& app) {
-    QMenu* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
-    tools->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE))->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
+#include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -19,22 +20,11 @@
 
 using pf::TreeItem;
 using testing_support::RunningApp;
+using namespace testing_support::person;
 
 namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
-
-TreeItem itemNamed(const pf::TreeControl& tree, const QString& text, TreeItem parent = {}) {
-    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
-        if (tree.itemText(at) == text)
-            return at;
-    return {};
-}
-
-void tap(pf::TreeControl& tree, TreeItem item) {
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
-                      tree.viewport()->mapFrom(&tree, tree.itemRect(item).center()));
-}
 
 } // namespace
 

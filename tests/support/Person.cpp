@@ -1,0 +1,49 @@
+#include "tests/support/Person.hpp"
+
+#include "res/ResourceIds.hpp"
+#include "tests/support/RunningApp.hpp"
+
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+namespace testing_support::person {
+
+pf::TreeItem itemNamed(const pf::TreeControl& tree, const QString& text, pf::TreeItem parent) {
+    for (pf::TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
+        if (tree.itemText(at) == text)
+            return at;
+    return {};
+}
+
+void tap(pf::TreeControl& tree, pf::TreeItem item) {
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.viewport()->mapFrom(&tree, tree.itemRect(item).center()));
+}
+
+QPoint rightClick(RunningApp& app, pf::TreeControl& tree, pf::TreeItem item) {
+    tree.ensureVisible(item);
+    const QPoint centre = tree.mapTo(app.frame(), tree.itemRect(item).center());
+    QTest::mouseClick(app.frame()->windowHandle(), Qt::RightButton, {}, centre);
+    return centre;
+}
+
+void clickButton(RunningApp& app, int command) {
+    QTest::mouseClick(app.frame()->commandBar().button(command), Qt::LeftButton);
+}
+
+void toolsClose(RunningApp& app) {
+    QMenu* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
+    tools->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void drawLine(QWidget* page, QPoint from, QPoint to) {
+    QTest::mousePress(page, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(page, from + (to - from) * i / 8);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, to);
+}
+
+} // namespace testing_support::person
