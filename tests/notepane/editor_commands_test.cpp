@@ -2,6 +2,7 @@
 // popups with their checks and placement, Erase, and the Edit menu with its enable rules.
 #include "res/ResourceIds.hpp"
 #include "tests/notepane/PaneHarness.hpp"
+#include "tests/support/Person.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 
 using namespace notepane_testing;
 using namespace pf::ink;
+using testing_support::person::lasso;
 
 namespace {
 
@@ -19,17 +21,6 @@ Stroke line(float x0, float y0, float x1, float y1) {
     for (int i = 0; i <= 10; ++i)
         s.points.push_back({x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, 1.0f});
     return s;
-}
-
-/// A lasso drawn as a rectangle around `area`.
-void lasso(QWidget* viewport, QRect area) {
-    const QPoint corners[] = {area.topLeft(), area.topRight(), area.bottomRight(),
-                              area.bottomLeft(), area.topLeft()};
-    QTest::mousePress(viewport, Qt::LeftButton, {}, corners[0]);
-    for (int c = 1; c < 5; ++c)
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(viewport, corners[c - 1] + (corners[c] - corners[c - 1]) * i / 4);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, corners[4]);
 }
 
 /// Answers popups from the script and notes whether the command's button showed checked

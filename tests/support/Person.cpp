@@ -46,4 +46,14 @@ void drawLine(QWidget* page, QPoint from, QPoint to) {
     QTest::mouseRelease(page, Qt::LeftButton, {}, to);
 }
 
+void lasso(QWidget* page, QRect area) {
+    const QPoint corners[] = {area.topLeft(), area.topRight(), area.bottomRight(),
+                              area.bottomLeft(), area.topLeft()};
+    QTest::mousePress(page, Qt::LeftButton, {}, corners[0]);
+    for (int c = 1; c < 5; ++c)
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(page, corners[c - 1] + (corners[c] - corners[c - 1]) * i / 4);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, corners[4]);
+}
+
 } // namespace testing_support::person

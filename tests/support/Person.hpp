@@ -3,6 +3,7 @@
 #include "platform/tree/TreeControl.hpp"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -27,6 +28,8 @@ void clickButton(RunningApp& app, int command);
 void toolsClose(RunningApp& app);
 /// A pen stroke from `from` to `to` with the mouse, in eight moves.
 void drawLine(QWidget* page, QPoint from, QPoint to);
+/// A lasso drawn with the mouse as a rectangle around `area`.
+void lasso(QWidget* page, QRect area);
 
 } // namespace person
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
+#include "tests/support/Person.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace pf::ink;
+using testing_support::person::lasso;
 
 namespace {
 
@@ -85,17 +87,6 @@ void drag(QWidget* viewport, QPoint from, QPoint to, int steps = 8) {
     for (int i = 1; i <= steps; ++i)
         QTest::mouseMove(viewport, from + (to - from) * i / steps);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-}
-
-/// A lasso drawn as a rectangle around `area`.
-void lasso(QWidget* viewport, QRect area) {
-    const QPoint corners[] = {area.topLeft(), area.topRight(), area.bottomRight(),
-                              area.bottomLeft(), area.topLeft()};
-    QTest::mousePress(viewport, Qt::LeftButton, {}, corners[0]);
-    for (int c = 1; c < 5; ++c)
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(viewport, corners[c - 1] + (corners[c] - corners[c - 1]) * i / 4);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, corners[4]);
 }
 
 void sendTablet(QWidget* viewport, const QPointingDevice* device, QEvent::Type type, QPointF at,
