@@ -99,6 +99,18 @@ RegResult checkKey(RegistryDatabase& db, std::int64_t key) {
     return r == RegResult::NotFound ? RegResult::KeyDeleted : r;
 }
 
+// Runs `op` on the handle's key inside one transaction: the key must still exist, and the
+// transaction commits only when `op` succeeded.
+template <typename Op> RegResult onKey(const OpenKey& k, Transaction::Kind kind, Op op) {
+    Transaction t(*k.db, kind);
+    RegResult r = t.status();
+    if (r == RegResult::Success)
+        r = checkKey(*k.db, k.id);
+    if (r == RegResult::Success)
+        r = op();
+    return r == RegResult::Success ? t.commit() : r;
+}
+
 // Finds the key at `names` below `from`, creating missing keys when asked, inside an open
 // transaction.
 RegResult walk(RegistryDatabase& db, std::int64_t from, const QStringList& names, bool create,
@@ -185,18 +197,10 @@ RegResult Registry::queryValue(RegKey key, const QString& name, std::uint32_t* t
         return r;
     std::uint32_t storedType = RegNone;
     QByteArray bytes;
-    {
-        Transaction t(*k.db, Transaction::Read);
-        RegResult r = t.status();
-        if (r == RegResult::Success)
-            r = checkKey(*k.db, k.id);
-        if (r == RegResult::Success)
-            r = k.db->readValue(k.id, name, storedType, bytes);
-        if (r == RegResult::Success)
-            r = t.commit();
-        if (r != RegResult::Success)
-            return r;
-    }
+    if (const RegResult r = onKey(k, Transaction::Read,
+                                  [&] { return k.db->readValue(k.id, name, storedType, bytes); });
+        r != RegResult::Success)
+        return r;
     const auto needed = static_cast<std::uint32_t>(bytes.size());
     if (type)
         *type = storedType;
@@ -219,26 +223,15 @@ RegResult Registry::setValue(RegKey key, const QString& name, std::uint32_t type
     OpenKey k;
     if (const RegResult r = resolve(key, k); r != RegResult::Success)
         return r;
-    Transaction t(*k.db, Transaction::Write);
-    RegResult r = t.status();
-    if (r == RegResult::Success)
-        r = checkKey(*k.db, k.id);
-    if (r == RegResult::Success)
-        r = k.db->writeValue(k.id, name, type, data, size);
-    return r == RegResult::Success ? t.commit() : r;
+    return onKey(k, Transaction::Write,
+                 [&] { return k.db->writeValue(k.id, name, type, data, size); });
 }
 
 RegResult Registry::deleteValue(RegKey key, const QString& name) {
     OpenKey k;
     if (const RegResult r = resolve(key, k); r != RegResult::Success)
         return r;
-    Transaction t(*k.db, Transaction::Write);
-    RegResult r = t.status();
-    if (r == RegResult::Success)
-        r = checkKey(*k.db, k.id);
-    if (r == RegResult::Success)
-        r = k.db->removeValue(k.id, name);
-    return r == RegResult::Success ? t.commit() : r;
+    return onKey(k, Transaction::Write, [&] { return k.db->removeValue(k.id, name); });
 }
 
 RegResult Registry::enumKey(RegKey key, std::uint32_t index, char16_t* name,
@@ -249,14 +242,8 @@ RegResult Registry::enumKey(RegKey key, std::uint32_t index, char16_t* name,
     if (const RegResult r = resolve(key, k); r != RegResult::Success)
         return r;
     QString found;
-    Transaction t(*k.db, Transaction::Read);
-    RegResult r = t.status();
-    if (r == RegResult::Success)
-        r = checkKey(*k.db, k.id);
-    if (r == RegResult::Success)
-        r = k.db->subkeyAt(k.id, index, found);
-    if (r == RegResult::Success)
-        r = t.commit();
+    const RegResult r =
+        onKey(k, Transaction::Read, [&] { return k.db->subkeyAt(k.id, index, found); });
     return r == RegResult::Success ? copyName(found, name, nameChars) : r;
 }
 
@@ -269,15 +256,9 @@ RegResult Registry::enumValue(RegKey key, std::uint32_t index, char16_t* name,
         return r;
     QString found;
     std::uint32_t foundType = RegNone;
-    Transaction t(*k.db, Transaction::Read);
-    RegResult r = t.status();
-    if (r == RegResult::Success)
-        r = checkKey(*k.db, k.id);
-    if (r == RegResult::Success)
-        r = k.db->valueAt(k.id, index, found, foundType);
-    if (r == RegResult::Success)
-        r = t.commit();
-    if (r != RegResult::Success)
+    if (const RegResult r = onKey(k, Transaction::Read,
+                                  [&] { return k.db->valueAt(k.id, index, found, foundType); });
+        r != RegResult::Success)
         return r;
     if (type)
         *type = foundType;
