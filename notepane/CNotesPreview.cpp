@@ -89,7 +89,10 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
         focusEditor();
         break;
     case HINT_NOTE_RENAMED:
-        currentPath_ = d->ActiveFileName;
+        // Holding no note (it could not be opened), the pane follows none: what is written
+        // here must not be saved over the renamed file.
+        if (!currentPath_.isEmpty())
+            currentPath_ = d->ActiveFileName;
         break;
     case HINT_NOTE_DELETED:
         // The note is gone from the storage: let it go unsaved, so it does not come back.

@@ -1,5 +1,6 @@
 // Loading and saving note files: what reaches the file, CurrentPath and the title, and the
 // failures that must leave every file whole.
+#include "platform/storage/Storage.hpp"
 #include "tests/notepane/PaneHarness.hpp"
 
 #include <csignal>
@@ -204,6 +205,28 @@ private slots:
         QCOMPARE(h.device.readFile(bad), bytes);
         QCOMPARE(h.device.exists(bad), exists);
         QCOMPARE(h.prompts.asked().size(), size_t(1));
+    }
+
+    // The tree renames the file that failed (it is still the active note): the pane, holding
+    // no note, must not take the new path and save the empty editor over it.
+    void renamingANoteThatCannotBeOpenedGivesThePaneNoNote() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        const QString bad = QStringLiteral("\\My Documents\\Bad.pwi");
+        const QString renamed = QStringLiteral("\\My Documents\\Renamed.pwi");
+        const QByteArray bytes("GIF89a, not a note at all");
+        h.device.writeFile(bad, bytes);
+        h.prompts.answerMessage(pf::IdOk);
+        h.open(bad);
+        QCOMPARE(h.messageTexts(), QStringList{QStringLiteral("Could not open Note")});
+        QVERIFY(pf::Storage::move(bad, renamed));
+        h.doc()->ActiveFileName = renamed;
+        h.send(HINT_NOTE_RENAMED);
+        QCOMPARE(h.pane()->CurrentPath(), QString());
+        h.type(QStringLiteral("scribble"));
+        h.send(HINT_SAVE_NOTE);
+        QCOMPARE(h.prompts.asked().size(), size_t(1));
+        QCOMPARE(h.device.readFile(renamed), bytes);
     }
 };
 
