@@ -107,7 +107,7 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
             if (entry.kind == Storage::Kind::Folder) {
                 const TreeItem item = tree.insertItem(entry.name, parent);
                 tree.setStateImage(item, IMG_FOLDER_CLOSED);
-                QString path = folder + u'\\' + entry.name;
+                QString path = ChildPath(folder, entry.name);
                 if (ScanFolder(path, item)) {
                     noteMap_.set(item, path);
                     show = true;
@@ -116,7 +116,7 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
                 }
             } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
                 const TreeItem item = tree.insertItem(entry.name, parent);
-                QString path = folder + u'\\' + entry.name;
+                QString path = ChildPath(folder, entry.name);
                 tree.setStateImage(item, IMG_NOTE);
                 if (doc && doc->ActiveFileName == path)
                     itemToSelect_ = item;
@@ -258,9 +258,10 @@ QString CQuilleryView::FormatNoteName(const QString& folderName) const {
 }
 
 void CQuilleryView::NewFolder() {
-    const QString path = UniquePath(rootPath_ + QStringLiteral("\\New Folder"), [this](int n) {
-        return QStringLiteral("%1\\New Folder(%2)").arg(rootPath_, QString::number(n));
-    });
+    const QString path =
+        UniquePath(ChildPath(rootPath_, QStringLiteral("New Folder")), [this](int n) {
+            return ChildPath(rootPath_, QStringLiteral("New Folder(%1)").arg(n));
+        });
     if (!Storage::createFolder(path))
         return;
     pf::TreeControl& tree = treeControl();

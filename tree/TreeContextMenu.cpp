@@ -176,7 +176,8 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
         const QString name = LastComponent(from);
         const QString to = target->folder + u'\\' + name;
         // A note copied or moved onto itself stays once in its folder: that counts as failed.
-        if (to != from) {
+        // So does the path of the open new note, whose first save would overwrite the result.
+        if (to != from && to != doc->ActiveFileName) {
             // The copy carries what the user sees, and the move leaves no changes behind.
             if (doc->ActiveFileName == from)
                 sendHint(HINT_SAVE_NOTE);

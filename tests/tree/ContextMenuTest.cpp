@@ -329,6 +329,37 @@ private slots:
         QVERIFY(f.prompts.allAnswered());
     }
 
+    // The open new note B\a.pwi has no file yet; the pane's stand-in saves it when it is left.
+    void aCopyOrMoveOntoTheOpenNewNotesPathChangesNothing_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("copy") << int(res::ID_COPY_HERE);
+        QTest::newRow("move") << int(res::ID_MOVE_HERE);
+    }
+    void aCopyOrMoveOntoTheOpenNewNotesPathChangesNothing() {
+        QFETCH(int, command);
+        TreeFixture f;
+        f.doc.NewNoteFormat = "a";
+        standardTree(f, "B\\b.pwi");
+        mark(f, "A\\a.pwi");
+        f.tree().selectItem(f.at("B\\b.pwi"));
+        f.view().NewNote();
+        const TreeItem created = f.tree().selectedItem();
+        const QString path = Root + "\\B\\a.pwi";
+        QCOMPARE(f.doc.ActiveFileName, path);
+        f.probe.onHint = [&](int hint) {
+            if (hint == HINT_OPEN_NOTE)
+                f.device.writeFile(path, "new");
+        };
+        holdSelected(f, created, command);
+
+        QCOMPARE(f.device.readFile(Root + "\\A\\a.pwi"), QByteArray("a"));
+        QVERIFY(!f.device.exists(path));
+        QVERIFY(f.probe.seen.empty());
+        QCOMPARE(f.tree().childCount(f.at("B")), 2);
+        QCOMPARE(f.tree().stateImage(f.at("A\\a.pwi")), Plain);
+        QVERIFY(marked().MarkedNotePath.isEmpty());
+    }
+
     void moveHereToAnotherFolder() {
         TreeFixture f;
         f.device.writeFile(Root + "\\B\\c.pwi", "c");

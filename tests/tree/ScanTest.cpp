@@ -158,6 +158,23 @@ private slots:
         QCOMPARE(f.shape(), QStringLiteral("A:2{n.pwi:3}"));
     }
 
+    // "\" already ends in the separator: its entries are "\a.pwi", never "\\a.pwi".
+    void theDeviceRootAsRootFolderJoinsPathsWithOneBackslash() {
+        TreeFixture f;
+        f.device.writeFile("\\a.pwi");
+        f.device.writeFile("\\A\\n.pwi");
+        f.doc.rootFolder = "\\";
+        f.doc.ActiveFileName = "\\A\\n.pwi";
+        f.start();
+        QVERIFY(f.item("\\a.pwi"));
+        QVERIFY(f.item("\\A"));
+        QCOMPARE(f.tree().selectedItem(), f.item("\\A\\n.pwi"));
+        QCOMPARE(f.probe.hints(), QList<int>{HINT_OPEN_NOTE});
+        f.view().NewFolder();
+        QVERIFY(pf::Storage::isFolder("\\New Folder"));
+        QCOMPARE(f.tree().editedItem(), f.item("\\New Folder"));
+    }
+
     void expandingAndCollapsingByHandChangesTheFolderPicture() {
         TreeFixture f;
         f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
