@@ -165,6 +165,9 @@ private slots:
     void aRootChangeRebuildsTheTreeThenStartsAnEmptyNewNote() {
         QFETCH(QString, typed);
         Fixture f;
+        // As the last close left it.
+        CRegistryKey(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true)
+            .WriteString(QStringLiteral("ActiveFileName"), f.doc.ActiveFileName);
         f.prompts.answerModal([&](QDialog& d) {
             QLineEdit* field = control<QComboBox>(d, res::IDC_ROOT_FOLDER)->lineEdit();
             field->selectAll();
@@ -183,9 +186,12 @@ private slots:
         const auto& newNote = f.probe.seen[1];
         QCOMPARE(newNote.hint, int(HINT_NEW_NOTE));
         QCOMPARE(newNote.activeFileName, QString());
-        // The empty active note is not written here; closing stores it.
-        QCOMPARE(storedText("ActiveFileName"), QString());
         QCOMPARE(storedRootList().last(), typed);
+        // The empty active note is not written here; closing stores it, so the next start
+        // does not reopen a note of the old root folder.
+        QCOMPARE(storedText("ActiveFileName"), QStringLiteral("\\My Documents\\Open.pwi"));
+        f.doc.onCloseDocument();
+        QCOMPARE(storedText("ActiveFileName"), QStringLiteral(""));
     }
 
     void theOptionsCommandReachesTheDocument() {
