@@ -137,6 +137,28 @@ private slots:
         QVERIFY(f.probe.seen.empty());
     }
 
+    // Nothing picked in a list, the empty view item and a cleared field all store the empty
+    // text; none may leave the old value in the store.
+    void emptyTextsAreStoredToo() {
+        Fixture f;
+        f.doc.NewNoteZoom = QStringLiteral("25"); // no item begins with it
+        f.doc.NewNoteUseTemplateName = QStringLiteral("\\T.pwi");
+        spoilStore();
+        f.prompts.answerModal([&](QDialog& d) {
+            control<QComboBox>(d, res::IDC_VIEW_TYPE)->setCurrentIndex(3);
+            control<QLineEdit>(d, res::IDC_AUTO_NAME)->clear();
+            control<QLineEdit>(d, res::IDC_TEMPLATE_NAME)->clear();
+            return pressOk(d);
+        });
+        f.doc.OnOptions();
+        QStringList notEmpty;
+        for (const char* name :
+             {"NewNoteZoom", "NewNoteViewType", "NewNoteFormat", "NewNoteUseTemplateName"})
+            if (!storedText(name).isEmpty())
+                notEmpty << QLatin1String(name);
+        QCOMPARE(notEmpty.join(u' '), QString());
+    }
+
     void cancelAfterTypingARootKeepsEverything() {
         Fixture f;
         spoilStore();
