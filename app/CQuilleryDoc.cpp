@@ -33,7 +33,10 @@ bool CQuilleryDoc::onNewDocument() {
 
 void CQuilleryDoc::onCloseDocument() {
     CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
-    key.WriteString(QStringLiteral("ActiveFileName"), ActiveFileName);
+    // A cleared path is a null text, which the store refuses; it means "no note" and is
+    // stored as the empty text, so the next start does not reopen the note that was left.
+    key.WriteString(QStringLiteral("ActiveFileName"),
+                    ActiveFileName.isNull() ? QStringLiteral("") : ActiveFileName);
     updateAllViews(nullptr, HINT_SAVE_NOTE);
     pf::Document::onCloseDocument();
 }

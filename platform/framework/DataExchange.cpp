@@ -18,6 +18,12 @@ int findPrefix(const QComboBox& box, const QString& text) {
     return -1;
 }
 
+// A control's text as a field takes it: the empty text, never a null one, which the settings
+// store would refuse as "no text" and so keep the old value.
+QString fieldText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace
 
 void DataExchange::checkBox(int id, int& value) {
@@ -35,7 +41,7 @@ void DataExchange::editText(int id, QString& value) {
     if (!edit)
         return;
     if (saving_)
-        value = edit->text();
+        value = fieldText(edit->text());
     else
         edit->setText(value);
 }
@@ -45,7 +51,7 @@ void DataExchange::listText(int id, QString& value) {
     if (!box)
         return;
     if (saving_)
-        value = box->currentIndex() >= 0 ? box->currentText() : QString();
+        value = fieldText(box->currentIndex() >= 0 ? box->currentText() : QString());
     else
         box->setCurrentIndex(findPrefix(*box, value));
 }
@@ -65,7 +71,7 @@ void DataExchange::comboText(int id, QString& value) {
     if (!box)
         return;
     if (saving_) {
-        value = box->currentText();
+        value = fieldText(box->currentText());
         return;
     }
     const int index = findPrefix(*box, value);

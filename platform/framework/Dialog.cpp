@@ -39,6 +39,32 @@ protected:
     }
 };
 
+// The edit field of a combo box. When its editing ends with a text that equals an entry, Qt
+// selects that entry and reports it as picked; the field tells that moment apart, because
+// typing is never picking.
+class ComboEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    /// True while the field's editing ends (Enter, or the focus leaving it).
+    bool finishing() const { return finishing_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        finishing_ = true;
+        QLineEdit::keyPressEvent(event);
+        finishing_ = false;
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        finishing_ = true;
+        QLineEdit::focusOutEvent(event);
+        finishing_ = false;
+    }
+
+private:
+    bool finishing_ = false;
+};
+
 QFont templateFont(const DialogTemplate& dialogTemplate) {
     QFont font(dialogTemplate.fontFamily, dialogTemplate.pointSize);
     // A family that is not installed falls back to the system's sans font.
@@ -133,8 +159,8 @@ QWidget* Dialog::createControl(const DialogControl& item) {
     case DialogControl::Kind::ComboBox: {
         auto* box = new QComboBox(this);
         const bool editable = item.kind == DialogControl::Kind::ComboBox;
-        box->setEditable(editable);
         if (editable) {
+            box->setLineEdit(new ComboEdit(box));
             box->setInsertPolicy(QComboBox::NoInsert);
             box->setCompleter(nullptr); // typing never completes from the entries
         }
@@ -145,7 +171,10 @@ QWidget* Dialog::createControl(const DialogControl& item) {
         const int line = qMax(1, box->fontMetrics().height());
         box->setMaxVisibleItems(qMax(1, (rect.height() - closed) / line));
         rect.setHeight(closed);
-        connect(box, &QComboBox::activated, this, [this, id = item.id] {
+        connect(box, &QComboBox::activated, this, [this, box, id = item.id] {
+            if (const auto* edit = dynamic_cast<const ComboEdit*>(box->lineEdit());
+                edit && edit->finishing())
+                return;
             if (auto handler = selectionChanged_.find(id); handler != selectionChanged_.end())
                 handler->second();
         });

@@ -137,6 +137,28 @@ private slots:
         QVERIFY(f.probe.seen.empty());
     }
 
+    // Nothing picked in a list, the empty view item and a cleared field all store the empty
+    // text; none may leave the old value in the store.
+    void emptyTextsAreStoredToo() {
+        Fixture f;
+        f.doc.NewNoteZoom = QStringLiteral("25"); // no item begins with it
+        f.doc.NewNoteUseTemplateName = QStringLiteral("\\T.pwi");
+        spoilStore();
+        f.prompts.answerModal([&](QDialog& d) {
+            control<QComboBox>(d, res::IDC_VIEW_TYPE)->setCurrentIndex(3);
+            control<QLineEdit>(d, res::IDC_AUTO_NAME)->clear();
+            control<QLineEdit>(d, res::IDC_TEMPLATE_NAME)->clear();
+            return pressOk(d);
+        });
+        f.doc.OnOptions();
+        QStringList notEmpty;
+        for (const char* name :
+             {"NewNoteZoom", "NewNoteViewType", "NewNoteFormat", "NewNoteUseTemplateName"})
+            if (!storedText(name).isEmpty())
+                notEmpty << QLatin1String(name);
+        QCOMPARE(notEmpty.join(u' '), QString());
+    }
+
     void cancelAfterTypingARootKeepsEverything() {
         Fixture f;
         spoilStore();
@@ -165,6 +187,9 @@ private slots:
     void aRootChangeRebuildsTheTreeThenStartsAnEmptyNewNote() {
         QFETCH(QString, typed);
         Fixture f;
+        // As the last close left it.
+        CRegistryKey(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true)
+            .WriteString(QStringLiteral("ActiveFileName"), f.doc.ActiveFileName);
         f.prompts.answerModal([&](QDialog& d) {
             QLineEdit* field = control<QComboBox>(d, res::IDC_ROOT_FOLDER)->lineEdit();
             field->selectAll();
@@ -183,9 +208,12 @@ private slots:
         const auto& newNote = f.probe.seen[1];
         QCOMPARE(newNote.hint, int(HINT_NEW_NOTE));
         QCOMPARE(newNote.activeFileName, QString());
-        // The empty active note is not written here; closing stores it.
-        QCOMPARE(storedText("ActiveFileName"), QString());
         QCOMPARE(storedRootList().last(), typed);
+        // The empty active note is not written here; closing stores it, so the next start
+        // does not reopen a note of the old root folder.
+        QCOMPARE(storedText("ActiveFileName"), QStringLiteral("\\My Documents\\Open.pwi"));
+        f.doc.onCloseDocument();
+        QCOMPARE(storedText("ActiveFileName"), QStringLiteral(""));
     }
 
     void theOptionsCommandReachesTheDocument() {

@@ -128,7 +128,7 @@ private slots:
         int index = -2;
         const int result = run(dlg, prompts, [&](QDialog& d) {
             for (int i = 0; i < downPresses; ++i)
-                QTest::keyClick(rootBox(d), Qt::Key_Down);
+                QTest::keyClick(rootBox(d)->lineEdit(), Qt::Key_Down);
             if (!typed.isEmpty())
                 typeRoot(d, typed);
             index = dlg.RootListIndex;
@@ -138,6 +138,33 @@ private slots:
         QCOMPARE(index, indexAtOk);
         QCOMPARE(storedRootList(), stored);
         QCOMPARE(dlg.rootFolder, newRoot);
+    }
+
+    // Typing never counts as picking, even when the text is another entry's very text and the
+    // field's editing ends (Enter in it, or the focus leaving it).
+    void typingAnotherEntrysTextStillReplacesTheCurrentEntry_data() {
+        QTest::addColumn<bool>("enterInField");
+        QTest::newRow("OK button") << false;
+        QTest::newRow("Enter in the field") << true;
+    }
+
+    void typingAnotherEntrysTextStillReplacesTheCurrentEntry() {
+        QFETCH(bool, enterInField);
+        TempDevice device;
+        ScriptedPrompts prompts;
+        COptionsDlg dlg;
+        fillDefaults(dlg);
+        const int result = run(dlg, prompts, [&](QDialog& d) {
+            typeRoot(d, Card);
+            if (!enterInField)
+                return pressOk(d);
+            QTest::keyClick(rootBox(d)->lineEdit(), Qt::Key_Return);
+            return d.result();
+        });
+        QCOMPARE(result, pf::IdOk);
+        QCOMPARE(dlg.RootListIndex, 0);
+        QCOMPARE(storedRootList(), QStringList({Card, Card2, Empty, Card}));
+        QCOMPARE(dlg.rootFolder, Card);
     }
 
     void cancelAfterTypingStoresNothing() {
