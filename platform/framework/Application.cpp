@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 
 namespace pf {
 namespace {
@@ -89,6 +90,20 @@ void Application::closeAllDocuments(bool) {
 void Application::requestClose() {
     if (closing_ || !closeCommand_)
         return;
+    // The end of the desktop session can arrive while a prompt waits for its answer; closing
+    // then would destroy the document under the code that showed the prompt. Close after it.
+    if (Prompts::isShowing()) {
+        if (!closeDeferred_) {
+            closeDeferred_ = true;
+            QTimer::singleShot(DeferredCloseRetryMs, qApp, [] {
+                if (Application* app = Application::instance()) {
+                    app->closeDeferred_ = false;
+                    app->requestClose();
+                }
+            });
+        }
+        return;
+    }
     closing_ = true;
     if (FrameWindow* frame = mainWindow())
         frame->routeCommand(closeCommand_);

@@ -52,7 +52,7 @@ public:
     void closeAllDocuments(bool endSession);
 
     /// The command that closes the application in order; the window's close button and the
-    /// end of the desktop session give it.
+    /// end of the desktop session give it (after any prompt that is waiting for its answer).
     void setCloseCommand(int command) { closeCommand_ = command; }
     void requestClose();
 
@@ -62,6 +62,8 @@ private:
     std::unique_ptr<SingleDocTemplate> template_;
     int closeCommand_ = 0;
     bool closing_ = false;
+    bool closeDeferred_ = false;
+    static constexpr int DeferredCloseRetryMs = 50;
 };
 
 } // namespace pf

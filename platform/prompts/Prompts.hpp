@@ -79,6 +79,9 @@ public:
     static std::optional<QString> openFile(const QString& filter, QWidget* owner);
     static int runModal(QDialog& dialog);
 
+    /// True while a prompt is waiting for its answer.
+    static bool isShowing();
+
     /// The caption of every message box; the framework sets it to the application's name.
     static void setCaption(const QString& caption);
     static const QString& caption();

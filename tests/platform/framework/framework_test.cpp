@@ -8,8 +8,10 @@
 #include "platform/framework/View.hpp"
 #include "res/Menus.hpp"
 #include "res/Pictures.hpp"
+#include "tests/support/ScriptedPrompts.hpp"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -220,6 +222,23 @@ private slots:
         QCoreApplication::sendEvent(app.frame(), &event);
         QVERIFY(!event.isAccepted());
         QCOMPARE(log, Log({"app ran 900"}));
+    }
+
+    void aCloseRequestedWhileAPromptWaitsComesAfterTheAnswer() {
+        Log log;
+        TestApp app(log);
+        QVERIFY(app.start());
+        log.clear();
+        testing_support::ScriptedPrompts prompts;
+        prompts.answerModal([&](QDialog&) {
+            app.requestClose(); // as the end of the desktop session does
+            log << "answered";
+            return int(QDialog::Accepted);
+        });
+        QDialog dialog;
+        pf::Prompts::runModal(dialog);
+        QCOMPARE(log, Log({"answered"}));
+        QTRY_COMPARE(log, Log({"answered", "app ran 900"}));
     }
 
     void closingTheDocumentTellsEveryViewBeforeTheFrameGoes() {
