@@ -46,6 +46,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 using namespace pf::ink;
 
 Q_DECLARE_METATYPE(NoteContent)
+Q_DECLARE_METATYPE(InkPoint)
 Q_DECLARE_METATYPE(DecodeError)
 
 namespace {
@@ -558,6 +559,53 @@ private slots:
         QVERIFY(!decoded);
         QCOMPARE(got, error);
         QVERIFY2(g_largest < 64 * 1024, qPrintable(QString::number(g_largest)));
+    }
+
+    // The compact form is chosen exactly when every coordinate comes back bit for bit: at the
+    // edges of the i32 first point and the i16 steps, and for -0 and off-grid values.
+    void gridFormOnlyWhenExact_data() {
+        QTest::addColumn<InkPoint>("first");
+        QTest::addColumn<InkPoint>("second");
+        QTest::addColumn<bool>("grid");
+        const float lowest = -8388607.5f; // the lowest float above -2^31 / 256
+        QTest::newRow("largest step up") << InkPoint{0, 0} << InkPoint{32767 / 256.0f, 0} << true;
+        QTest::newRow("step up too far") << InkPoint{0, 0} << InkPoint{32768 / 256.0f, 0} << false;
+        QTest::newRow("largest step down") << InkPoint{0, 0} << InkPoint{0, -128.0f} << true;
+        QTest::newRow("step down too far")
+            << InkPoint{0, 0} << InkPoint{0, -32769 / 256.0f} << false;
+        QTest::newRow("lowest first point")
+            << InkPoint{lowest, lowest} << InkPoint{lowest, lowest} << true;
+        QTest::newRow("first point too high")
+            << InkPoint{8388608.0f, 0} << InkPoint{8388608.0f, 0} << false;
+        QTest::newRow("short step far out")
+            << InkPoint{lowest, 0} << InkPoint{lowest + 127.5f, 0} << true;
+        QTest::newRow("step across the range")
+            << InkPoint{lowest, 0} << InkPoint{8388000.0f, 0} << false;
+        QTest::newRow("-0 after the first") << InkPoint{0, 0} << InkPoint{-0.0f, 0} << false;
+        QTest::newRow("half a grid step") << InkPoint{0, 0} << InkPoint{1 / 512.0f, 0} << false;
+    }
+    void gridFormOnlyWhenExact() {
+        QFETCH(InkPoint, first);
+        QFETCH(InkPoint, second);
+        QFETCH(bool, grid);
+        auto note = [](InkPoint a, InkPoint b) {
+            NoteContent n;
+            n.strokes.push_back(stroke({a, b}));
+            return n;
+        };
+        const qsizetype gridBytes = NoteCodec::encode(note({}, {}))->size();
+        const NoteContent n = note(first, second);
+        const std::optional<QByteArray> bytes = NoteCodec::encode(n);
+        QVERIFY(bytes);
+        QCOMPARE(bytes->size(), gridBytes + (grid ? 0 : 4)); // floats take 4 bytes more here
+        const std::optional<NoteContent> back = NoteCodec::decode(*bytes);
+        QVERIFY(back);
+        for (std::size_t i = 0; i < 2; ++i) {
+            QCOMPARE(std::bit_cast<quint32>(back->strokes[0].points[i].x),
+                     std::bit_cast<quint32>(n.strokes[0].points[i].x));
+            QCOMPARE(std::bit_cast<quint32>(back->strokes[0].points[i].y),
+                     std::bit_cast<quint32>(n.strokes[0].points[i].y));
+        }
     }
 
     void unencodableContentIsRefused_data() {
