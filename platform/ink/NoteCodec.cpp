@@ -68,51 +68,38 @@ float fromFixed(std::int32_t q) {
     return float(q) * (1.0f / 256.0f);
 }
 
-// What one pass over a stroke's points finds: whether every point can be written as 1/256ths
-// (the first point within 32 bits, each step within 16, and no -0, which would come back as
-// +0), whether every value is finite, and whether all pressures are the same. The loop has no
-// branches and no value carried from one point to the next, so the compiler can vectorise it.
-struct PointScan {
-    bool fixed = true;
-    bool finite = true;
-    bool samePressure = true;
-};
-
-PointScan scanPoints(const std::vector<InkPoint>& points) {
+// True when every point of the stroke can be written as 1/256ths: the first point within
+// 32 bits, each step within 16, and no -0 (which would come back as +0). The checks of each run
+// of 64 points have no branches and carry no value from one point to the next, so the compiler
+// vectorises them; most float strokes fail in the first run and stop there.
+bool isFixed(const std::vector<InkPoint>& points) {
     if (points.empty())
-        return {};
+        return true;
     // Multiplying by 256 is exact. A value outside the i32 range (or NaN) is swapped, through a
     // mask rather than a branch, for 0.5, which is no whole number; so float(q) != s flags it
     // along with every value off the grid.
-    auto offGrid = [](float s) {
+    auto offGrid = [](float v) {
+        const float s = v * 256.0f;
         const std::uint32_t b = bits(s);
         const std::uint32_t inRange = 0u - std::uint32_t((b & 0x7fffffffu) < bits(2147483648.0f));
         const auto q = std::int32_t(std::bit_cast<float>((b & inRange) | (bits(0.5f) & ~inRange)));
-        return std::uint32_t(float(q) != s);
+        return std::uint32_t(float(q) != s) | std::uint32_t(b == 0x80000000u);
     };
     // Both values are whole numbers below 2^31, so a step within 16 bits is computed exactly and
     // a larger one cannot round into the range.
-    auto farStep = [](float s, float from) {
-        const float d = s - from;
+    auto farStep = [](float v, float from) {
+        const float d = v * 256.0f - from * 256.0f;
         return std::uint32_t(d < -32768.0f) | std::uint32_t(!(d <= 32767.0f));
     };
-    auto nonFinite = [](float v) { return std::uint32_t(!isFinite(bits(v))); };
     const InkPoint* p = points.data();
-    const std::uint32_t pressure = bits(p[0].pressure);
-    std::uint32_t bad = offGrid(p[0].x * 256.0f) | offGrid(p[0].y * 256.0f) |
-                        std::uint32_t(bits(p[0].x) == 0x80000000u) |
-                        std::uint32_t(bits(p[0].y) == 0x80000000u);
-    std::uint32_t infinite = nonFinite(p[0].x) | nonFinite(p[0].y) | nonFinite(p[0].pressure);
-    std::uint32_t differ = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const float sx = p[i].x * 256.0f, sy = p[i].y * 256.0f;
-        bad |= offGrid(sx) | offGrid(sy) | farStep(sx, p[i - 1].x * 256.0f) |
-               farStep(sy, p[i - 1].y * 256.0f) | std::uint32_t(bits(p[i].x) == 0x80000000u) |
-               std::uint32_t(bits(p[i].y) == 0x80000000u);
-        infinite |= nonFinite(p[i].x) | nonFinite(p[i].y) | nonFinite(p[i].pressure);
-        differ |= bits(p[i].pressure) ^ pressure;
+    std::uint32_t bad = offGrid(p[0].x) | offGrid(p[0].y);
+    for (std::size_t from = 1; from < points.size() && !bad; from += 64) {
+        const std::size_t to = std::min(points.size(), from + 64);
+        for (std::size_t i = from; i < to; ++i)
+            bad |= offGrid(p[i].x) | offGrid(p[i].y) | farStep(p[i].x, p[i - 1].x) |
+                   farStep(p[i].y, p[i - 1].y);
     }
-    return {bad == 0, infinite == 0, differ == 0};
+    return bad == 0;
 }
 
 float fromUnit(std::uint16_t q) {
@@ -245,11 +232,18 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
     if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
-    const PointScan scan = scanPoints(s.points);
-    if (!scan.finite)
+    const bool fixed = isFixed(s.points);
+    // One branch-free pass: every value finite (fixed coordinates always are), one pressure?
+    std::uint32_t nonFinite = 0, differ = 0;
+    const std::uint32_t first = s.points.empty() ? 0 : bits(s.points.front().pressure);
+    for (const InkPoint& p : s.points) {
+        nonFinite |= std::uint32_t(!isFinite(bits(p.x))) | std::uint32_t(!isFinite(bits(p.y))) |
+                     std::uint32_t(!isFinite(bits(p.pressure)));
+        differ |= bits(p.pressure) ^ first;
+    }
+    if (nonFinite)
         return std::nullopt;
-    const bool fixed = scan.fixed;
-    const bool same = scan.samePressure;
+    const bool same = differ == 0;
     bool unit = !same;
     std::uint16_t q;
     for (std::size_t i = 0; i < s.points.size() && unit; ++i)
