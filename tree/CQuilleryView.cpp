@@ -9,6 +9,7 @@
 #include "res/Pictures.hpp"
 #include "tree/FormatNoteName.hpp"
 #include "tree/IsNote.hpp"
+#include "tree/MarkedNote.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/PathParts.hpp"
 #include "tree/TreeContextMenu.hpp"
@@ -198,7 +199,6 @@ bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newNa
 
 void CQuilleryView::movePathsBelow(TreeItem folder, const QString& oldPath,
                                    const QString& newPath) {
-    const QString oldPrefix = oldPath + u'\\';
     pf::TreeControl& tree = treeControl();
     std::vector<TreeItem> pending;
     for (TreeItem child = tree.firstChild(folder); child; child = tree.nextSibling(child))
@@ -206,9 +206,9 @@ void CQuilleryView::movePathsBelow(TreeItem folder, const QString& oldPath,
     while (!pending.empty()) {
         const TreeItem item = pending.back();
         pending.pop_back();
-        if (const std::optional<QString> path = noteMap_.lookup(item);
-            path && path->startsWith(oldPrefix))
-            noteMap_.set(item, newPath + path->mid(oldPath.size()));
+        if (const std::optional<QString> path = noteMap_.lookup(item))
+            if (const std::optional<QString> moved = MovedPath(*path, oldPath, newPath))
+                noteMap_.set(item, *moved);
         for (TreeItem child = tree.firstChild(item); child; child = tree.nextSibling(child))
             pending.push_back(child);
     }
@@ -228,18 +228,17 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
         return 0;
     }
     noteMap_.set(item, newPath);
-    // The open note keeps being saved where it now is: itself renamed, or in a renamed folder.
-    bool activeMoved = false;
-    if (IsNote(*oldPath)) {
-        activeMoved = doc->ActiveFileName == *oldPath;
-        if (activeMoved)
-            doc->ActiveFileName = newPath;
-    } else {
+    if (!IsNote(*oldPath))
         movePathsBelow(item, *oldPath, newPath);
-        activeMoved = doc->ActiveFileName.startsWith(*oldPath + u'\\');
-        if (activeMoved)
-            doc->ActiveFileName = newPath + doc->ActiveFileName.mid(oldPath->size());
-    }
+    // The open note keeps being saved where it now is, and the marked note is still found:
+    // each itself renamed, or in a renamed folder.
+    const std::optional<QString> active = MovedPath(doc->ActiveFileName, *oldPath, newPath);
+    if (active)
+        doc->ActiveFileName = *active;
+    QString& marked = MarkedNote::instance().MarkedNotePath;
+    if (const std::optional<QString> movedMark = MovedPath(marked, *oldPath, newPath))
+        marked = *movedMark;
+    const bool activeMoved = active.has_value();
     killFocus();
     if (activeMoved)
         sendHint(HINT_NOTE_RENAMED);

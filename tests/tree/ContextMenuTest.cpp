@@ -7,6 +7,7 @@
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
 #include "tree/MarkedNote.hpp"
+#include "tree/PathParts.hpp"
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;
@@ -468,6 +469,30 @@ private slots:
         // The rebuilt item of the moved note goes with it.
         QVERIFY(!f.at("A\\a.pwi"));
         QCOMPARE(f.tree().childCount(f.at("A")), 1);
+    }
+
+    void theMarkFollowsARenameOfTheNoteOrItsFolder_data() {
+        QTest::addColumn<QString>("renamed"); // the item renamed, below the root
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("markedAfter");
+        QTest::newRow("the note") << "A\\Sub\\s.pwi"
+                                  << "t.pwi" << Root + "\\A\\Sub\\t.pwi";
+        QTest::newRow("its folder") << "A"
+                                    << "C" << Root + "\\C\\Sub\\s.pwi";
+    }
+    void theMarkFollowsARenameOfTheNoteOrItsFolder() {
+        QFETCH(QString, renamed);
+        QFETCH(QString, newName);
+        QFETCH(QString, markedAfter);
+        TreeFixture f;
+        standardTree(f);
+        mark(f, "A\\Sub\\s.pwi");
+        QVERIFY(f.tree().beginLabelEdit(f.at(renamed)));
+        f.tree().labelEditor()->setText(newName);
+        QTest::keyClick(f.tree().labelEditor(), Qt::Key_Return);
+        QCOMPARE(marked().MarkedNotePath, markedAfter);
+        hold(f, f.at("B\\b.pwi"), res::ID_COPY_HERE);
+        QCOMPARE(f.device.readFile(Root + "\\B\\" + LastComponent(markedAfter)), QByteArray("s"));
     }
 
     void aMarkWhoseItemWasPrunedTouchesNoOtherItem() {
