@@ -142,6 +142,20 @@ private slots:
 
     // Typing never counts as picking, even when the text is another entry's very text and the
     // field's editing ends (Enter in it, or the focus leaving it).
+    void aClearedRootFieldIsStoredAsAnEmptyEntry() {
+        TempDevice device;
+        ScriptedPrompts prompts;
+        COptionsDlg dlg;
+        fillDefaults(dlg);
+        run(dlg, prompts, [&](QDialog& d) {
+            rootBox(d)->lineEdit()->clear();
+            return pressOk(d);
+        });
+        // The whole list is stored, the empty entry included: none of it stays half written.
+        QCOMPARE(storedRootList(), QStringList({Card, Card2, Empty, QStringLiteral("")}));
+        QCOMPARE(dlg.rootFolder, QStringLiteral(""));
+    }
+
     void typingAnotherEntrysTextStillReplacesTheCurrentEntry_data() {
         QTest::addColumn<bool>("enterInField");
         QTest::newRow("OK button") << false;
