@@ -1,10 +1,12 @@
 // Start-up, the preferences and closing in order, on a device folder of the test's own.
 #include "app/Hints.hpp"
 #include "notepane/CNotesPreview.hpp"
+#include "platform/ink/InkEditor.hpp"
 #include "platform/registry/Registry.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
+#include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
@@ -203,6 +205,41 @@ private slots:
         CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
         QCOMPARE(key.ReadString(QStringLiteral("ActiveFileName"), QString()),
                  QStringLiteral("\\My Documents\\a.pwi"));
+    }
+
+    void closingWithAModifiedNoteHidesTheWindowBeforeAskingAndEndsWithEitherAnswer() {
+        for (const int answer : {int(pf::IdYes), int(pf::IdNo)}) {
+            TempDevice device;
+            device.writeFile(QStringLiteral("\\My Documents\\a.pwi")); // an empty note
+            {
+                CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+                key.WriteString(QStringLiteral("ActiveFileName"),
+                                QStringLiteral("\\My Documents\\a.pwi"));
+            }
+            RunningApp app;
+            QVERIFY(app.start());
+            QPointer<CMainFrame> frame = app.frame();
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            pf::ink::InkEditor* editor = frame->notePane()->Editor();
+            QVERIFY(editor);
+            QTest::keyClicks(editor, "changed");
+            QVERIFY(editor->isModified());
+
+            testing_support::ScriptedPrompts prompts;
+            bool shownWhileAsked = true;
+            prompts.whileAsking([&] { shownWhileAsked = frame && frame->isVisible(); });
+            prompts.answerMessage(answer);
+            app.close();
+            QVERIFY(prompts.allAnswered());
+            QCOMPARE(prompts.messages().size(), std::size_t(1)); // asked once, not again on destroy
+            QCOMPARE(prompts.messages()[0].text,
+                     QStringLiteral("Save Note:\n\\My Documents\\a.pwi"));
+            QVERIFY(!shownWhileAsked);
+            QVERIFY(!app.app().document());
+            QVERIFY(frame.isNull());
+            QCOMPARE(device.readFile(QStringLiteral("\\My Documents\\a.pwi")).isEmpty(),
+                     answer == pf::IdNo);
+        }
     }
 
     void theCloseButtonAndCtrlQCloseInOrderToo() {

@@ -42,6 +42,8 @@ void ScriptedPrompts::clear() {
 }
 
 template <typename T> bool ScriptedPrompts::take(T& out, const char* what) {
+    if (whileAsking_)
+        whileAsking_();
     if (script_.empty() || !std::holds_alternative<T>(script_.front())) {
         QTest::qFail(qPrintable(QStringLiteral("unexpected prompt: %1").arg(QLatin1String(what))),
                      __FILE__, __LINE__);

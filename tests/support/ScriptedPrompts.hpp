@@ -40,6 +40,10 @@ public:
     /// the dialog's result.
     void answerModal(DialogScript script);
 
+    /// Runs `look` at every prompt, before it is answered: a test can see the program's state
+    /// while the prompt waits.
+    void whileAsking(std::function<void()> look) { whileAsking_ = std::move(look); }
+
     const std::vector<Asked>& asked() const { return asked_; }
     /// The message boxes asked so far, in order.
     std::vector<pf::MessageRequest> messages() const;
@@ -59,6 +63,7 @@ private:
 
     std::deque<Answer> script_;
     std::vector<Asked> asked_;
+    std::function<void()> whileAsking_;
 };
 
 } // namespace testing_support
