@@ -68,6 +68,18 @@ std::optional<struct stat> statWithoutFollowing(const QString& path) {
     return st;
 }
 
+// Runs `op` on the entry at `path` (never the root), given the open folder that holds it and
+// the entry's name there; `op` returns false with errno set when it fails.
+template <typename Op> bool atEntry(const QString& path, Op op) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return false;
+    const UniqueFd parent = parsed->openParent();
+    if (!parent.isValid() || !op(parent.get(), parsed->leaf().c_str()))
+        return fail();
+    return succeed();
+}
+
 bool isDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -231,13 +243,8 @@ bool Storage::isFolder(const QString& path) {
 }
 
 bool Storage::createFolder(const QString& path) {
-    const std::optional<StoragePath> parsed = parseEntry(path);
-    if (!parsed)
-        return false;
-    const UniqueFd parent = parsed->openParent();
-    if (!parent.isValid() || ::mkdirat(parent.get(), parsed->leaf().c_str(), 0777) != 0)
-        return fail();
-    return succeed();
+    return atEntry(path,
+                   [](int parent, const char* leaf) { return ::mkdirat(parent, leaf, 0777) == 0; });
 }
 
 std::optional<FileReader> Storage::openForReading(const QString& path) {
@@ -344,27 +351,15 @@ bool Storage::copyFile(const QString& from, const QString& to) {
 }
 
 bool Storage::removeFile(const QString& path) {
-    const std::optional<StoragePath> parsed = parseEntry(path);
-    if (!parsed)
-        return false;
-    const UniqueFd parent = parsed->openParent();
-    if (!parent.isValid() || ::unlinkat(parent.get(), parsed->leaf().c_str(), 0) != 0)
-        return fail();
-    return succeed();
+    return atEntry(path,
+                   [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0) == 0; });
 }
 
 bool Storage::removeTree(const QString& path) {
-    const std::optional<StoragePath> parsed = parseEntry(path);
-    if (!parsed)
-        return false;
-    const UniqueFd parent = parsed->openParent();
-    if (!parent.isValid())
-        return fail();
-    const char* leaf = parsed->leaf().c_str();
-    const int fd = ::openat(parent.get(), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || !removeContents(fd) || ::unlinkat(parent.get(), leaf, AT_REMOVEDIR) != 0)
-        return fail();
-    return succeed();
+    return atEntry(path, [](int parent, const char* leaf) {
+        const int fd = ::openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return fd >= 0 && removeContents(fd) && ::unlinkat(parent, leaf, AT_REMOVEDIR) == 0;
+    });
 }
 
 int Storage::lastError() {
