@@ -80,6 +80,7 @@ void CQuilleryView::Refresh() {
     tree.deleteAllItems();
     // Every item is gone, so every entry is stale; the scan writes the entries anew.
     noteMap_.removeAll();
+    scannedFolders_.clear();
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
     contextMenu_->treeRebuilt();
@@ -100,33 +101,36 @@ void CQuilleryView::Refresh() {
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
+    const bool showAll = doc && doc->ShowAllFolders != 0;
+    // A folder that cannot be listed counts as empty, and so does a link back into a folder
+    // above it: shown at most as an empty folder, never entered, so no cycle traps the scan.
+    Storage::FileId id;
+    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder, &id);
+    if (!entries || !scannedFolders_.enter(folder, id))
+        return showAll;
     bool show = false;
-    // A folder that cannot be listed counts as empty. Links are never Folder entries, so a
-    // link cycle cannot trap the scan.
-    if (const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder)) {
-        for (const Storage::Entry& entry : *entries) {
-            if (entry.kind == Storage::Kind::Folder) {
-                const TreeItem item = tree.insertItem(entry.name, parent);
-                tree.setStateImage(item, IMG_FOLDER_CLOSED);
-                QString path = ChildPath(folder, entry.name);
-                if (ScanFolder(path, item)) {
-                    noteMap_.set(item, path);
-                    show = true;
-                } else {
-                    tree.deleteItem(item);
-                }
-            } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
-                const TreeItem item = tree.insertItem(entry.name, parent);
-                QString path = ChildPath(folder, entry.name);
-                tree.setStateImage(item, IMG_NOTE);
-                if (doc && doc->ActiveFileName == path)
-                    itemToSelect_ = item;
+    for (const Storage::Entry& entry : *entries) {
+        if (entry.kind == Storage::Kind::Folder) {
+            const TreeItem item = tree.insertItem(entry.name, parent);
+            tree.setStateImage(item, IMG_FOLDER_CLOSED);
+            QString path = ChildPath(folder, entry.name);
+            if (ScanFolder(path, item)) {
                 noteMap_.set(item, path);
                 show = true;
+            } else {
+                tree.deleteItem(item);
             }
+        } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
+            const TreeItem item = tree.insertItem(entry.name, parent);
+            QString path = ChildPath(folder, entry.name);
+            tree.setStateImage(item, IMG_NOTE);
+            if (doc && doc->ActiveFileName == path)
+                itemToSelect_ = item;
+            noteMap_.set(item, path);
+            show = true;
         }
     }
-    return (doc && doc->ShowAllFolders != 0) || show;
+    return showAll || show;
 }
 
 int CQuilleryView::itemExpanding(pf::TreeExpandAction action, TreeItem item) {

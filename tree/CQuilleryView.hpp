@@ -2,6 +2,7 @@
 
 #include "platform/framework/TreeControlView.hpp"
 #include "tree/NoteMap.hpp"
+#include "tree/ScannedFolders.hpp"
 
 #include <QPoint>
 #include <QString>
@@ -47,8 +48,9 @@ public:
 
     /// Rebuilds the whole tree from the storage and selects the active note.
     void Refresh();
-    /// Adds the notes and folders of `folder` below `parent`; true when `folder` is to be
-    /// shown (it holds a note at some depth, or every folder is shown).
+    /// Adds the notes and folders of `folder` below `parent`, following links to folders but
+    /// not one that leads back into a folder above; true when `folder` is to be shown (it holds a
+    /// note at some depth, or every folder is shown).
     bool ScanFolder(const QString& folder, pf::TreeItem parent);
     /// The name pattern of the document expanded with `folderName` and the time now.
     QString FormatNoteName(const QString& folderName) const;
@@ -89,6 +91,7 @@ private:
     QString rootPath_;
     std::unique_ptr<pf::ImageList> stateImages_;
     NoteMap noteMap_;
+    ScannedFolders scannedFolders_;
     int imageListsMade_ = 0;
     std::unique_ptr<TreeContextMenu> contextMenu_;
 };

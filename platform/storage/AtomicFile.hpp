@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pf {
 
@@ -28,6 +29,10 @@ public:
     bool commit();
     /// The system error code of the failure, 0 while none happened.
     int error() const { return error_; }
+
+    /// True for the host name of a temporary file ("`.quillery-*.tmp`"), such as one left
+    /// behind by a save that was interrupted.
+    static bool isTemporaryName(std::string_view hostName);
 
 private:
     friend class Storage;
