@@ -2,7 +2,7 @@
 
 #include "platform/framework/TreeControlView.hpp"
 #include "tree/NoteMap.hpp"
-#include "tree/ScannedFolders.hpp"
+#include "model/ScannedFolders.hpp"
 
 #include <QPoint>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "tree/ScannedFolders.hpp"
+#include "model/ScannedFolders.hpp"
 
-#include "tree/PathParts.hpp"
+#include "model/PathParts.hpp"
 
 namespace {
 
