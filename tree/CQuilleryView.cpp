@@ -11,6 +11,7 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
+#include "tree/LiveTree.hpp"
 #include "tree/MarkedNote.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
@@ -27,8 +28,13 @@ constexpr int StateImageWidth = 16;
 
 CQuilleryView::CQuilleryView()
     : pf::TreeControlView(PreCreateWindow(DefaultViewStyle)),
-      contextMenu_(std::make_unique<TreeContextMenu>(*this, noteMap_)) {
+      contextMenu_(std::make_unique<TreeContextMenu>(*this, noteMap_)),
+      liveTree_(std::make_unique<LiveTree>([this] {
+          // Items must stay put under a label being edited and under a waiting prompt.
+          return !treeControl().editedItem() && !pf::Prompts::isShowing();
+      })) {
     setObjectName(QStringLiteral("tree"));
+    connect(liveTree_.get(), &LiveTree::foldersChanged, this, &CQuilleryView::UpdateFolders);
 }
 
 CQuilleryView::~CQuilleryView() {
@@ -83,6 +89,7 @@ void CQuilleryView::Refresh() {
     scannedFolders_.clear();
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
+    liveTree_->watch(scannedFolders_);
     contextMenu_->treeRebuilt();
     if (!stateImages_) {
         res::initPictures();
@@ -131,6 +138,125 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
         }
     }
     return showAll || show;
+}
+
+std::optional<TreeItem> CQuilleryView::itemOfFolder(const QString& folder) const {
+    if (folder == rootPath_)
+        return TreeItem();
+    if (!MovedPath(folder, rootPath_, rootPath_))
+        return std::nullopt;
+    const pf::TreeControl& tree = treeControl();
+    TreeItem item;
+    QString path = rootPath_;
+    const QStringView below = QStringView(folder).mid(
+        rootPath_.endsWith(u'\\') ? rootPath_.size() : rootPath_.size() + 1);
+    for (const QStringView name : below.split(u'\\')) {
+        path = ChildPath(path, name.toString());
+        TreeItem child = tree.firstChild(item);
+        while (child && noteMap_.lookup(child) != path)
+            child = tree.nextSibling(child);
+        if (!child)
+            return std::nullopt;
+        item = child;
+    }
+    return item;
+}
+
+void CQuilleryView::UpdateFolders(const QStringList& folders) {
+    ++folderUpdates_;
+    const TreeItem keepSelect = itemToSelect_;
+    for (const QString& changed : folders) {
+        // A folder without an item (hidden for want of notes) is brought in through the
+        // nearest folder above it that has one, which scans it as a new entry.
+        QString folder = changed;
+        std::optional<TreeItem> item = itemOfFolder(folder);
+        while (!item && folder != rootPath_ && MovedPath(folder, rootPath_, rootPath_)) {
+            folder = folder.lastIndexOf(u'\\') == 0 ? QStringLiteral("\\") : FolderOf(folder);
+            item = itemOfFolder(folder);
+        }
+        if (item)
+            syncChildren(folder, *item);
+    }
+    itemToSelect_ = keepSelect;
+    liveTree_->watch(scannedFolders_);
+    emit storageChanged(folders);
+}
+
+void CQuilleryView::syncChildren(const QString& folder, TreeItem item) {
+    pf::TreeControl& tree = treeControl();
+    CQuilleryDoc* doc = GetDocument();
+    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder);
+    if (!entries)
+        return; // the folder itself went: the update of the folder above removes its item
+    const auto shows = [](const Storage::Entry& entry) {
+        return entry.kind == Storage::Kind::Folder ||
+               (entry.kind == Storage::Kind::File && IsNote(entry.name));
+    };
+    QHash<QString, bool> wanted; // name: is a folder
+    for (const Storage::Entry& entry : *entries)
+        if (shows(entry))
+            wanted.insert(entry.name, entry.kind == Storage::Kind::Folder);
+
+    QHash<QString, TreeItem> present;
+    bool removed = false;
+    for (TreeItem child = tree.firstChild(item); child;) {
+        const TreeItem next = tree.nextSibling(child);
+        const QString path = noteMap_.lookup(child).value_or(QString());
+        const QString name = LastComponent(path);
+        const bool folderItem = tree.stateImage(child) != IMG_NOTE;
+        const auto found = wanted.constFind(name);
+        // The open note keeps its item even when its file went: the pane still holds it.
+        if ((found != wanted.constEnd() && found.value() == folderItem) ||
+            (!folderItem && doc && path == doc->ActiveFileName)) {
+            present.insert(name, child);
+        } else {
+            RemoveItem(child);
+            removed = true;
+            if (folderItem)
+                scannedFolders_.forgetBelow(path);
+        }
+        child = next;
+    }
+
+    TreeItem previous;
+    for (const Storage::Entry& entry : *entries) {
+        if (!shows(entry))
+            continue;
+        if (const auto it = present.constFind(entry.name); it != present.constEnd()) {
+            previous = it.value();
+            continue;
+        }
+        const QString path = ChildPath(folder, entry.name);
+        const TreeItem added = tree.insertItemAfter(entry.name, item, previous);
+        if (entry.kind == Storage::Kind::Folder) {
+            tree.setStateImage(added, IMG_FOLDER_CLOSED);
+            scannedFolders_.forgetBelow(path);
+            if (!ScanFolder(path, added)) {
+                tree.deleteItem(added);
+                continue;
+            }
+        } else {
+            tree.setStateImage(added, IMG_NOTE);
+        }
+        noteMap_.set(added, path);
+        previous = added;
+    }
+    // A folder emptied from outside goes as a scan would leave it out; one that was already
+    // empty (just made by New Folder) stays until the next scan, as before.
+    if (removed)
+        removeIfEmpty(item);
+}
+
+void CQuilleryView::removeIfEmpty(TreeItem item) {
+    const CQuilleryDoc* doc = GetDocument();
+    pf::TreeControl& tree = treeControl();
+    if (doc && doc->ShowAllFolders != 0)
+        return;
+    while (item && tree.childCount(item) == 0) {
+        const TreeItem parent = tree.parentItem(item);
+        RemoveItem(item);
+        item = parent;
+    }
 }
 
 int CQuilleryView::itemExpanding(pf::TreeExpandAction action, TreeItem item) {

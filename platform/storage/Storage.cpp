@@ -309,6 +309,19 @@ bool Storage::isFolder(const QString& path) {
     return S_ISDIR(st->st_mode) ? succeed() : fail(ENOTDIR);
 }
 
+std::optional<Storage::Stamp> Storage::stamp(const QString& path) {
+    const std::optional<struct stat> st = statOf(path, true);
+    if (!st)
+        return std::nullopt;
+    const auto ns = [](const timespec& t) {
+        return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return Stamp{{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino)},
+                 st->st_size,
+                 ns(st->st_mtim),
+                 ns(st->st_ctim)};
+}
+
 bool Storage::createFolder(const QString& path) {
     return atEntry(path,
                    [](int parent, const char* leaf) { return ::mkdirat(parent, leaf, 0777) == 0; });

@@ -36,6 +36,15 @@ public:
             return qHashMulti(seed, id.device, id.inode);
         }
     };
+    /// What a file looked like at one moment: a change of content or a replacement by another
+    /// file changes it (the change time moves on every write and rename).
+    struct Stamp {
+        FileId id;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
     struct Entry {
         QString name;
         /// For a link, the kind of what it leads to; a dangling or looping link is Other.
@@ -58,6 +67,9 @@ public:
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.
     static bool isFolder(const QString& path);
+    /// The stamp of the file or folder at `path` (a link followed); nullopt when nothing is
+    /// there.
+    static std::optional<Stamp> stamp(const QString& path);
     /// Creates the folder `path` in its existing parent; fails when anything is there.
     static bool createFolder(const QString& path);
 
