@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MarkedNote.hpp"
 #include "platform/framework/Document.hpp"
 #include "platform/tree/TreeItem.hpp"
 
@@ -41,4 +42,6 @@ public:
     QString NamedNotePath;
     /// The tree item of the most recently created note; null until New Note makes one.
     pf::TreeItem NewNoteItem;
+    /// The note that Select Note marked, for the whole run.
+    MarkedNote Marked;
 };

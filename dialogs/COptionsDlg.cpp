@@ -1,6 +1,7 @@
 #include "dialogs/COptionsDlg.hpp"
 
 #include "app/CQuilleryDoc.hpp"
+#include "model/IsNote.hpp"
 #include "platform/framework/DataExchange.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "res/Dialogs.hpp"
@@ -47,7 +48,8 @@ QString tokenOf(int command) {
 
 } // namespace
 
-const QString COptionsDlg::TemplateFilter = QStringLiteral("ink notes(*.pwi)|*.pwi||");
+const QString COptionsDlg::TemplateFilter =
+    QStringLiteral("ink notes(*%1)|*%1||").arg(NoteExtension);
 
 COptionsDlg::COptionsDlg()
     : pf::Dialog(res::dialog(res::IDD_OPTIONS)), rootList_(comboBox(res::IDC_ROOT_FOLDER)),

@@ -3,7 +3,7 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -225,7 +225,7 @@ void CNotesPreview::holdNote(const QString& path) {
 }
 
 QString CNotesPreview::TitleFor(const QString& path) {
-    return QStringLiteral("QX-") + LastComponent(path);
+    return QStringLiteral("QX-") + DevicePath(path).lastComponent();
 }
 
 void CNotesPreview::resizeEvent(QResizeEvent* event) {

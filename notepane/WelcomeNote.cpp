@@ -1,6 +1,7 @@
 #include "notepane/WelcomeNote.hpp"
 
 #include "app/CQuilleryDoc.hpp"
+#include "model/IsNote.hpp"
 #include "notepane/NoteFile.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
@@ -12,7 +13,7 @@
 
 using namespace pf::ink;
 
-const QString WelcomeNote::Path = QStringLiteral("\\My Documents\\Welcome.pwi");
+const QString WelcomeNote::Path = QStringLiteral("\\My Documents\\Welcome") + NoteExtension;
 
 namespace {
 
