@@ -1,6 +1,6 @@
 #include "model/ScannedFolders.hpp"
 
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool ScannedFolders::enter(const QString& folder, pf::Storage::FileId id) {
 
 void ScannedFolders::forgetBelow(const QString& folder) {
     for (auto it = ids_.begin(); it != ids_.end();) {
-        if (MovedPath(it.key(), folder, folder))
+        if (DevicePath(it.key()).isWithin(DevicePath(folder)))
             it = ids_.erase(it);
         else
             ++it;
