@@ -12,6 +12,7 @@
 #include "tree/NoteMap.hpp"
 #include "tree/NoteTarget.hpp"
 
+#include <cerrno>
 #include <vector>
 
 using pf::Storage;
@@ -71,6 +72,23 @@ void TreeContextMenu::show(QPoint screenPos) {
     }
 }
 
+namespace {
+
+// Moves the entry to the desktop's trash; only where its file system has no trash is it
+// deleted for good. A note that was never saved has no file: its item just goes. A folder
+// named like a note stays: the question asked about a note, not a folder and its content.
+bool discard(const QString& path, bool note) {
+    if (note && Storage::isFolder(path))
+        return false;
+    if (Storage::moveToTrash(path) || (note && Storage::lastError() == ENOENT))
+        return true;
+    if (Storage::lastError() != EXDEV)
+        return false;
+    return note ? Storage::removeFile(path) : Storage::removeTree(path);
+}
+
+} // namespace
+
 void TreeContextMenu::deleteEntry(TreeItem item) {
     CQuilleryDoc* doc = view_.GetDocument();
     const std::optional<QString> entry = noteMap_.lookup(item);
@@ -84,10 +102,7 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::None,
                                 &view_) != pf::IdYes)
         return;
-    // A note that was never saved has no file: deleting it only takes its item away.
-    const bool removed =
-        note ? Storage::removeFile(path) || !Storage::exists(path) : Storage::removeTree(path);
-    if (!removed)
+    if (!discard(path, note))
         return;
     view_.RemoveItem(item);
     if (doc->Marked.dropIfWithin(DevicePath(path)))

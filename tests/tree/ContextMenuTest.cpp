@@ -8,6 +8,9 @@
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
 
+#include <filesystem>
+#include <fstream>
+
 using pf::TreeItem;
 using tree_testing::TreeFixture;
 
@@ -180,6 +183,9 @@ private slots:
             return;
         }
         QVERIFY(!f.device.exists(path));
+        // In the desktop's trash, to be restored from the file manager.
+        std::ifstream trashed(f.device.trash() / "files" / "a.pwi");
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(trashed), {}), std::string("a"));
         QVERIFY(!f.tree().contains(note));
         QVERIFY(!f.view().noteMap().lookup(note));
         QCOMPARE(f.tree().itemCount(), items - 1);
@@ -267,6 +273,8 @@ private slots:
         QCOMPARE(f.prompts.messages().size(), std::size_t(1));
         QCOMPARE(f.prompts.messages()[0].text, "Delete Folder: \n" + path + "\nand its content?");
         QVERIFY(!f.device.exists(path));
+        QVERIFY(std::filesystem::is_directory(f.device.trash() / "files" /
+                                              held.section(u'\\', -1).toStdString()));
         QCOMPARE(f.shape(), shape);
         QCOMPARE(f.view().noteMap().size(), entries - 1 - below);
         if (dropsActive) {
