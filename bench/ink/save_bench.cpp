@@ -5,7 +5,7 @@
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 
 #include <QApplication>
 #include <QRandomGenerator>
