@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <map>
 #include <set>
 
 class QTextDocument;
@@ -139,6 +140,8 @@ private:
     /// Applies (forward) or reverts an ink change: the undo history's way in.
     void applyInk(const StrokeChange& change, bool forward);
     void markModified();
+    /// Gives the paragraphs the spacers name their space, within the bounds the layout holds.
+    void placeSpacers(const std::vector<Spacer>& spacers);
     void relayout();
     void syncCache();
     void textEdited();
@@ -164,6 +167,9 @@ private:
     int view_ = ViewTyping;
     int inkMode_ = InkPen;
     int zoom_ = 100;
+    int readZoom_ = 100;
+    /// Strokes of the note that had to be held in bounds to be shown, as they were read.
+    std::map<StrokeId, Stroke> readStrokes_;
     bool modified_ = false;
     int loading_ = 0;
     QBasicTimer caretTimer_;
