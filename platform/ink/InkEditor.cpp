@@ -43,6 +43,15 @@ bool isFinite(const Stroke& s) {
            });
 }
 
+// The editor holds paragraphs: a CR LF pair or a lone CR is one paragraph break, as LF is.
+QString withLineFeeds(QString text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 InkEditor* InkEditor::create(QWidget* parent) {
@@ -120,7 +129,7 @@ void InkEditor::setContent(const NoteContent& note) {
         QTextCursor cursor(document_);
         cursor.beginEditBlock();
         document_->clear();
-        TextPieces::insert(cursor, note.text);
+        TextPieces::insert(cursor, withLineFeeds(note.text));
         placeSpacers(note.spacers);
         cursor.endEditBlock();
     }
@@ -315,10 +324,7 @@ void InkEditor::paste() {
     QTextCursor& cursor = text_.cursor();
     cursor.beginEditBlock();
     if (mime->hasText()) {
-        QString text = mime->text();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        TextPieces::insert(cursor, text);
+        TextPieces::insert(cursor, withLineFeeds(mime->text()));
     }
     std::vector<StrokeId> pasted;
     if (auto strokes = InkClipboard::decode(mime->data(InkClipboard::MimeType))) {

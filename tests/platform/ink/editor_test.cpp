@@ -794,6 +794,26 @@ private slots:
         QVERIFY(edited.strokes.empty());
     }
 
+    // The editor holds paragraphs and characters: the breaks other than LF become LF, as the
+    // note format's documentation says; every other character stays.
+    void textComesBackAsDocumented_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("a\nb");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringLiteral("a\nb\n");
+        QTest::newRow("paragraph separator")
+            << QStringLiteral("a\u2029b") << QStringLiteral("a\nb");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2028b");
+        QTest::newRow("tab, no-break space, BOM")
+            << QStringLiteral("\ufeffa\tb\u00a0c") << QStringLiteral("\ufeffa\tb\u00a0c");
+    }
+    void textComesBackAsDocumented() {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        editor_->setContent({.text = text});
+        QCOMPARE(editor_->content().text, kept);
+    }
+
     void spaceOnEveryLineOpensAndKeepsItsContent() {
         // 85 lines with the most space a line may have: the layout once hung on such a page.
         NoteContent note;
