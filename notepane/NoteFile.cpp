@@ -1,7 +1,7 @@
 #include "notepane/NoteFile.hpp"
 
 #include "platform/ink/InkEditor.hpp"
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <cerrno>

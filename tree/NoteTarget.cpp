@@ -1,9 +1,9 @@
 #include "tree/NoteTarget.hpp"
 
+#include "model/DevicePath.hpp"
+#include "model/IsNote.hpp"
 #include "platform/tree/TreeControl.hpp"
-#include "tree/IsNote.hpp"
 #include "tree/NoteMap.hpp"
-#include "tree/PathParts.hpp"
 
 std::optional<NoteTarget> NoteTargetOf(const pf::TreeControl& tree, const NoteMap& noteMap,
                                        pf::TreeItem at) {
@@ -17,6 +17,6 @@ std::optional<NoteTarget> NoteTargetOf(const pf::TreeControl& tree, const NoteMa
         return NoteTarget{parent, *parentPath};
     }
     if (IsNote(*path))
-        return NoteTarget{{}, FolderOf(*path)};
+        return NoteTarget{{}, DevicePath(*path).parent().toString()};
     return NoteTarget{at, *path};
 }

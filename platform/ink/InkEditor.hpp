@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/format/NoteContent.hpp"
+#include "platform/format/NoteStream.hpp"
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/InkTool.hpp"
-#include "platform/ink/NoteContent.hpp"
-#include "platform/ink/NoteStream.hpp"
 #include "platform/ink/PenTool.hpp"
 #include "platform/ink/SelectTool.hpp"
 #include "platform/ink/SpaceTool.hpp"
@@ -54,8 +54,14 @@ public:
     NoteContent content() const;
 
     bool isModified() const { return modified_; }
-    /// Sets or clears the modified flag; the undo history is left alone.
-    void setModified(bool modified) { modified_ = modified; }
+    /// Sets or clears the modified flag; the undo history is left alone. Clearing it makes
+    /// the present content the saved state: undoing or redoing back to it clears the flag.
+    void setModified(bool modified);
+
+    /// A read-only editor takes no typing, ink or edit command, and shows `placeholder` over
+    /// an empty page: the pane holds no note then.
+    void setReadOnly(bool readOnly, const QString& placeholder = {});
+    bool isReadOnly() const { return readOnly_; }
 
     void setPageStyle(int style);
     int pageStyle() const { return pageStyle_; }
@@ -142,6 +148,8 @@ private:
     void markModified();
     /// Gives the paragraphs the spacers name their space, within the bounds the layout holds.
     void placeSpacers(const std::vector<Spacer>& spacers);
+    /// After an undo or redo: modified unless the content is back at the saved state.
+    void updateModifiedFromHistory();
     void relayout();
     void syncCache();
     void textEdited();
@@ -171,6 +179,12 @@ private:
     /// Strokes of the note that had to be held in bounds to be shown, as they were read.
     std::map<StrokeId, Stroke> readStrokes_;
     bool modified_ = false;
+    bool readOnly_ = false;
+    QString placeholder_;
+    /// The undo steps that lead to the saved state; -1 once no undo or redo can reach it.
+    int savedSteps_ = 0;
+    /// A change that the undo history does not hold (the page style) since the saved state.
+    bool unrecordedChange_ = false;
     int loading_ = 0;
     QBasicTimer caretTimer_;
     bool caretOn_ = true;

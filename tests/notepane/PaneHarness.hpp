@@ -6,8 +6,8 @@
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
 #include "notepane/CNotesPreview.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
-#include "platform/ink/NoteCodec.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -48,6 +48,14 @@ struct PaneHarness {
         if (!device.isValid() || !app.start())
             return false;
         probe.attachTo(app.doc());
+        return true;
+    }
+
+    /// Starts the program and a new note to write on (without a note the pane takes nothing).
+    bool startOnNewNote() {
+        if (!start())
+            return false;
+        newNote(QStringLiteral("\\My Documents\\New.pwi"));
         return true;
     }
 
