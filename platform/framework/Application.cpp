@@ -4,9 +4,13 @@
 #include "platform/framework/Document.hpp"
 #include "platform/framework/FrameWindow.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
+#include "platform/framework/SingleInstance.hpp"
 #include "platform/prompts/Prompts.hpp"
+#include "platform/storage/LeftoverSweep.hpp"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -31,6 +35,7 @@ Application* Application::instance() {
 }
 
 int Application::run(int argc, char** argv) {
+    const QDateTime started = QDateTime::currentDateTime();
     QApplication qapp(argc, argv);
     QTextStream err(stderr);
     const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
@@ -42,6 +47,26 @@ int Application::run(int argc, char** argv) {
         err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
         return 1;
     }
+    // Two programs on one device folder would save over each other's notes.
+    takeName();
+    SingleInstance instance(Device::folder());
+    switch (instance.claim(qapp.arguments(), QDir::currentPath())) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Unreachable:
+    case SingleInstance::Outcome::Failed:
+        err << instance.message() << "\n";
+        Prompts::messageBox(instance.message(), MessageButtons::Ok, MessageIcon::Error);
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &qapp,
+                     [this](const QStringList& arguments, const QString& workingFolder) {
+                         onArgumentsHandedOver(arguments, workingFolder);
+                     });
+    // Only this program saves on this device folder now: what older saves left goes.
+    LeftoverSweep::run(started);
     if (Device::isNew())
         onNewDevice();
     if (!start())
@@ -51,9 +76,13 @@ int Application::run(int argc, char** argv) {
     return qapp.exec();
 }
 
-bool Application::start() {
+void Application::takeName() {
     appName_ = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     Prompts::setCaption(appName_);
+}
+
+bool Application::start() {
+    takeName();
     if (!initInstance())
         return false;
     if (FrameWindow* frame = mainWindow())

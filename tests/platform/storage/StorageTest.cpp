@@ -1,5 +1,6 @@
-#include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
+#include "platform/device/Device.hpp"
+#include "platform/storage/LeftoverSweep.hpp"
 #include "platform/system/Clock.hpp"
 #include "tests/support/TempDevice.hpp"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -98,6 +100,7 @@ private slots:
     void removeTreeLeavesLinkTargetsAlone();
     void removeTreeRefusals();
     void deletingOrMovingALinkLeavesItsTarget();
+    void leftoverTemporariesOlderThanTheStartGo();
 
     void moveToTrashKeepsEntriesRestorable();
     void moveToTrashRefusals();
@@ -666,9 +669,8 @@ void StorageTest::moveToTrashKeepsEntriesRestorable() {
     QCOMPARE(readHost(trash / "info" / "a b.pwi.2.trashinfo"),
              "[Trash Info]\nPath=" + where + "\nDeletionDate=2026-03-04T05:06:07\n");
     QVERIFY(readHost(trash / "info" / "f.trashinfo")
-                .contains("Path=" + QFile::encodeName(
-                                        QString::fromStdString(host("\\f").string())) +
-                          "\n"));
+                .contains("Path=" +
+                          QFile::encodeName(QString::fromStdString(host("\\f").string())) + "\n"));
 }
 
 void StorageTest::moveToTrashRefusals() {
@@ -688,7 +690,8 @@ void StorageTest::moveToTrashRefusals() {
 
 void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
     // A device on the memory file system at /dev/shm, the home trash elsewhere.
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     const fs::path top = "/dev/shm";
     if (::stat(top.c_str(), &shm) != 0 || ::stat(device_->folder().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev || ::access(top.c_str(), W_OK) != 0)
@@ -718,9 +721,40 @@ void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
         (fs::path(shmDevice.path().toStdString()) / "Storage" / "My Documents" / "n.pwi")
             .lexically_relative(top)
             .string();
-    QVERIFY2(info.contains("\nPath=" +
-                           QByteArray::fromStdString(relative).replace(" ", "%20") + "\n"),
-             info.constData());
+    QVERIFY2(
+        info.contains("\nPath=" + QByteArray::fromStdString(relative).replace(" ", "%20") + "\n"),
+        info.constData());
+}
+
+void StorageTest::leftoverTemporariesOlderThanTheStartGo() {
+    const QDateTime start = QDateTime::currentDateTime();
+    const auto age = [&](const QString& path, int seconds) {
+        const timespec when{start.toSecsSinceEpoch() + seconds, 0};
+        const timespec times[2] = {when, when};
+        QVERIFY(::utimensat(AT_FDCWD, host(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
+    };
+    const fs::path outside = device_->folder() / "outside";
+    fs::create_directories(outside);
+    device_->writeFile("\\.quillery-0000000000000001.tmp", "crashed save");
+    device_->writeFile("\\My Documents\\Deep\\.quillery-0000000000000002.tmp", "crashed");
+    device_->writeFile("\\My Documents\\.quillery-0000000000000003.tmp", "saving now");
+    device_->writeFile("\\My Documents\\keep.pwi", "note");
+    device_->makeFolder("\\.quillery-0000000000000004.tmp"); // a folder is no temporary file
+    fs::create_directory_symlink(outside, host("\\My Documents\\linked"));
+    fs::create_directory_symlink("..", host("\\My Documents\\Deep\\loop"));
+    device_->writeFile("\\My Documents\\linked\\.quillery-0000000000000005.tmp", "crashed");
+    age("\\.quillery-0000000000000001.tmp", -60);
+    age("\\My Documents\\Deep\\.quillery-0000000000000002.tmp", -1);
+    age("\\My Documents\\.quillery-0000000000000003.tmp", +1);
+    age("\\My Documents\\linked\\.quillery-0000000000000005.tmp", -60);
+
+    QCOMPARE(pf::LeftoverSweep::run(start), 3);
+    QVERIFY(!device_->exists("\\.quillery-0000000000000001.tmp"));
+    QVERIFY(!device_->exists("\\My Documents\\Deep\\.quillery-0000000000000002.tmp"));
+    QVERIFY(!fs::exists(outside / ".quillery-0000000000000005.tmp"));
+    QVERIFY(device_->exists("\\My Documents\\.quillery-0000000000000003.tmp"));
+    QVERIFY(device_->exists("\\My Documents\\keep.pwi"));
+    QVERIFY(device_->exists("\\.quillery-0000000000000004.tmp"));
 }
 
 QTEST_GUILESS_MAIN(StorageTest)
