@@ -26,8 +26,9 @@ public:
         Failed,      ///< the lock file could not be made (see message())
     };
 
-    /// How long a later start waits for the first one to answer, in milliseconds.
-    static constexpr int AnswerTimeoutMs = 5000;
+    /// How long a later start waits for the first one to answer, in milliseconds: the first
+    /// answers once its event loop runs, which a start on a big tree or a busy machine delays.
+    static constexpr int AnswerTimeoutMs = 10000;
 
     explicit SingleInstance(std::filesystem::path deviceFolder, QObject* parent = nullptr);
     ~SingleInstance() override;

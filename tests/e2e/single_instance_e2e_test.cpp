@@ -6,6 +6,7 @@
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/TempDevice.hpp"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
@@ -37,6 +38,15 @@ QStringList settings() {
     return values;
 }
 
+// The process that holds the device folder's lock, 0 for none.
+qint64 lockHolder(const testing_support::TempDevice& device) {
+    QLockFile lock(QString::fromStdString((device.folder() / "quillery.lock").string()));
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
 } // namespace
 
 class SingleInstanceEndToEndTest : public QObject {
@@ -49,12 +59,12 @@ private slots:
         const std::unique_ptr<QProcess> first = startProgram(device);
         QVERIFY(first->waitForStarted());
         // The first start has its settings written and holds the folder.
-        QTRY_VERIFY(fs::exists(device.folder() / "quillery.lock"));
+        QTRY_COMPARE(lockHolder(device), first->processId());
         QTRY_VERIFY(!settings().constFirst().isEmpty());
         const QStringList before = settings();
 
         const std::unique_ptr<QProcess> second = startProgram(device);
-        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QVERIFY(!second->readAllStandardError().contains("already running"));
@@ -67,8 +77,9 @@ private slots:
         QVERIFY(first->waitForFinished());
         const std::unique_ptr<QProcess> next = startProgram(device);
         QVERIFY(next->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), next->processId(), 30000);
         const std::unique_ptr<QProcess> handed = startProgram(device);
-        QTRY_VERIFY_WITH_TIMEOUT(handed->state() == QProcess::NotRunning, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(handed->state() == QProcess::NotRunning, 30000);
         QCOMPARE(handed->exitCode(), 0);
         QCOMPARE(next->state(), QProcess::Running);
         next->kill();
