@@ -1,6 +1,5 @@
 #include "platform/device/Device.hpp"
 
-#include <QStringList>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,12 +11,18 @@ namespace pf {
 std::filesystem::path Device::current_;
 bool Device::created_ = false;
 
-bool Device::open(const std::filesystem::path& folder) {
+bool Device::open(const std::filesystem::path& folder, std::error_code* why) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(folder / "Storage", ec);
     std::filesystem::create_directories(folder / "Storage" / "My Documents", ec);
-    if (ec)
+    // A folder that is there but cannot be written to cannot hold settings or notes either.
+    if (!ec && ::access(folder.c_str(), W_OK | X_OK) != 0)
+        ec = std::error_code(errno, std::generic_category());
+    if (ec) {
+        if (why)
+            *why = ec;
         return false;
+    }
     current_ = std::filesystem::absolute(folder, ec);
     if (ec)
         current_ = folder;
@@ -30,24 +35,6 @@ std::filesystem::path Device::defaultFolder() {
         return std::filesystem::path(data) / "Quillery";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "Quillery";
-}
-
-std::filesystem::path Device::folderFromArguments(const QStringList& arguments) {
-    std::filesystem::path chosen = defaultFolder();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--device")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return {};
-            chosen = arguments.at(++i).toStdString();
-        } else if (arg.startsWith(QLatin1String("--device="))) {
-            const QString value = arg.mid(9);
-            if (value.isEmpty())
-                return {};
-            chosen = value.toStdString();
-        }
-    }
-    return chosen;
 }
 
 const std::filesystem::path& Device::folder() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace pf {
 
@@ -14,15 +15,12 @@ namespace pf {
 class Device {
 public:
     /// Uses `folder` as the device folder, creating it with `Storage/My Documents` when new.
-    /// Returns false when the folder cannot be created.
-    static bool open(const std::filesystem::path& folder);
+    /// Returns false when the folder cannot be created or used, with the reason in `why`
+    /// (ENOTDIR: something else is there; EACCES: no permission) when given.
+    static bool open(const std::filesystem::path& folder, std::error_code* why = nullptr);
 
     /// `$XDG_DATA_HOME/Quillery`, or `~/.local/share/Quillery` when the variable is unset.
     static std::filesystem::path defaultFolder();
-
-    /// Picks the device folder from the program's arguments (`--device DIR`) or the default.
-    /// Returns the empty path when the arguments are malformed.
-    static std::filesystem::path folderFromArguments(const QStringList& arguments);
 
     static const std::filesystem::path& folder();
     static std::filesystem::path storageRoot() { return folder() / "Storage"; }

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTextStream>
 #include <QTimer>
 
 namespace pf {
@@ -30,18 +29,8 @@ Application* Application::instance() {
     return current;
 }
 
-int Application::run(int argc, char** argv) {
+int Application::runWindow(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QTextStream err(stderr);
-    const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
-    if (folder.empty()) {
-        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName() << " [--device DIR]\n";
-        return 2;
-    }
-    if (!Device::open(folder)) {
-        err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
-        return 1;
-    }
     if (Device::isNew())
         onNewDevice();
     if (!start())

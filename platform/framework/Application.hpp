@@ -27,9 +27,10 @@ public:
     /// Called by run, before initInstance, when the device folder was just created.
     virtual void onNewDevice() {}
 
-    /// Runs the program: the Qt application, the device folder chosen by `--device DIR`,
-    /// initInstance, then the event loop until the main window is gone. Returns the exit code.
-    int run(int argc, char** argv);
+    /// Runs the window on the device folder already opened (Device::open): the Qt
+    /// application, initInstance, then the event loop until the main window is gone. Returns
+    /// the exit code.
+    int runWindow(int argc, char** argv);
     /// Names the application and runs initInstance inside an existing Qt application (the
     /// device folder must be open). Tests start the program this way.
     bool start();

@@ -73,14 +73,19 @@ void InkCache::paint(QPainter& painter, const QRect& exposed, const StrokeLayer&
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             p.setRenderHint(QPainter::Antialiasing);
             p.setTransform(pageToViewport());
-            for (StrokeId id : layer.near(toPage.mapRect(QRectF(r))))
-                if (!hidden.count(id))
-                    StrokePainter::draw(p, *layer.find(id));
+            drawStrokes(p, layer, toPage.mapRect(QRectF(r)), hidden);
         }
         dirty_ = QRegion();
     }
     painter.drawPixmap(exposed, pixmap_,
                        QRectF(exposed.topLeft() * dpr_, exposed.size() * dpr_).toRect());
+}
+
+void InkCache::drawStrokes(QPainter& painter, const StrokeLayer& layer, const QRectF& area,
+                           const std::set<StrokeId>& hidden) {
+    for (StrokeId id : layer.near(area))
+        if (!hidden.count(id))
+            StrokePainter::draw(painter, *layer.find(id));
 }
 
 } // namespace pf::ink

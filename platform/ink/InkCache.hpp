@@ -26,6 +26,11 @@ public:
     void paint(QPainter& painter, const QRect& exposed, const StrokeLayer& layer,
                const std::set<StrokeId>& hidden);
 
+    /// Draws the strokes of `layer` that meet `area` (page units), in their order, without
+    /// those in `hidden`: what the cache holds, drawn straight onto `painter`.
+    static void drawStrokes(QPainter& painter, const StrokeLayer& layer, const QRectF& area,
+                            const std::set<StrokeId>& hidden);
+
 private:
     QTransform pageToViewport() const;
 

@@ -532,14 +532,9 @@ void InkEditor::paintEvent(QPaintEvent* event) {
     const QRect exposed = event->rect();
     const QTransform toViewport = pageToViewport();
     const QRectF clip = toViewport.inverted().mapRect(QRectF(exposed));
-    const QPointF origin = textOrigin();
 
     painter.setTransform(toViewport);
-    PageBackground::paint(painter, pageStyle_, clip, lineHeight(),
-                          origin.y() + document_->documentMargin());
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.translate(origin);
-    text_.paint(painter, clip.translated(-origin), palette(), hasFocus() && caretOn_);
+    paintPaperAndText(painter, clip, hasFocus() && caretOn_, true);
 
     painter.resetTransform();
     syncCache();
@@ -551,6 +546,33 @@ void InkEditor::paintEvent(QPaintEvent* event) {
     select_.paint(painter, clip);
     pen_.paint(painter, clip);
     space_.paint(painter, clip);
+}
+
+void InkEditor::paintPaperAndText(QPainter& painter, const QRectF& clip, bool caret,
+                                  bool selection) const {
+    const QTransform toDevice = painter.transform();
+    const QPointF origin = textOrigin();
+    PageBackground::paint(painter, pageStyle_, clip, lineHeight(),
+                          origin.y() + document_->documentMargin());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(origin);
+    text_.paint(painter, clip.translated(-origin), palette(), caret, selection);
+    painter.setTransform(toDevice);
+}
+
+void InkEditor::renderPage(QPainter& painter, const QRectF& area) const {
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    paintPaperAndText(painter, area, false, false);
+    painter.setRenderHint(QPainter::Antialiasing);
+    InkCache::drawStrokes(painter, ink_, area, {});
+    painter.restore();
+}
+
+QSizeF InkEditor::pageExtent() const {
+    const qreal z = scale();
+    const qreal bottom = std::max(textOrigin().y() + document_->size().height(), ink_.bottom());
+    return {viewport()->width() / z, std::ceil(bottom)};
 }
 
 // --- input ------------------------------------------------------------------------------

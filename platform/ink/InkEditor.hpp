@@ -93,6 +93,14 @@ public:
     /// The height of a line of text in page units: the spacing of the ruled lines.
     qreal lineHeight() const;
 
+    /// Paints `area` of the page (page units) as the pane shows it, without the caret, the
+    /// selection or a tool's marks: the paper, the text, then the ink drawn stroke by stroke.
+    /// `painter` maps page units to its device. Export, print and thumbnails draw this way.
+    void renderPage(QPainter& painter, const QRectF& area) const;
+    /// The page in page units: the pane's width, and the height down to the end of the text
+    /// or the ink, whichever is lower.
+    QSizeF pageExtent() const;
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
@@ -139,6 +147,9 @@ private:
     /// Applies (forward) or reverts an ink change: the undo history's way in.
     void applyInk(const StrokeChange& change, bool forward);
     void markModified();
+    /// The paper and the text within `clip` (page units) on `painter`, which maps page units
+    /// to its device and is left with that mapping.
+    void paintPaperAndText(QPainter& painter, const QRectF& clip, bool caret, bool selection) const;
     void relayout();
     void syncCache();
     void textEdited();
