@@ -1,11 +1,11 @@
 #include "app/NoteArgument.hpp"
 
 #include "export/HostNote.hpp"
+#include "model/IsNote.hpp"
+#include "model/PathParts.hpp"
+#include "model/UniquePath.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
-#include "tree/IsNote.hpp"
-#include "tree/PathParts.hpp"
-#include "tree/UniquePath.hpp"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "export/HostNote.hpp"
 
-#include "platform/ink/NoteCodec.hpp"
-#include "tree/IsNote.hpp"
+#include "model/IsNote.hpp"
+#include "platform/format/NoteCodec.hpp"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ExportOptions.hpp"
-#include "platform/ink/NoteContent.hpp"
+#include "platform/format/NoteContent.hpp"
 
 #include <QImage>
 #include <QString>
