@@ -26,12 +26,15 @@ PageRenderer::PageRenderer(const NoteContent& note, qreal pageWidth) {
     // given to paint() applies the zoom.
     editor_->setZoom(100);
     const QSize size(std::max(1, int(std::lround(pageWidth))), LayoutHeight);
-    // A hidden widget gets its resize only when shown: hand it over now, so the scroll area
-    // places its viewport and the text is laid out at the page's width.
+    // A hidden widget gets its resize events only when shown: hand them over now, so the
+    // scroll area places its viewport and the viewport's resize lays the text out at the
+    // page's width.
     const QSize old = editor_->size();
     editor_->resize(size);
-    QResizeEvent resize(size, old);
-    QCoreApplication::sendEvent(editor_.get(), &resize);
+    QResizeEvent frame(size, old);
+    QCoreApplication::sendEvent(editor_.get(), &frame);
+    QResizeEvent page(editor_->viewport()->size(), QSize());
+    QCoreApplication::sendEvent(editor_->viewport(), &page);
 }
 
 PageRenderer::~PageRenderer() = default;
