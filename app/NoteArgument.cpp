@@ -1,8 +1,8 @@
 #include "app/NoteArgument.hpp"
 
 #include "export/HostNote.hpp"
+#include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
-#include "model/PathParts.hpp"
 #include "model/UniquePath.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
@@ -31,7 +31,7 @@ std::optional<QString> devicePathOf(const QString& canonicalFile) {
 QString importName(const QFileInfo& file) {
     const QString name =
         StorableName(IsNote(file.fileName()) ? file.completeBaseName() : file.fileName());
-    return Storage::isValidName(name + QStringLiteral(".pwi")) && !name.isEmpty()
+    return !name.isEmpty() && Storage::isValidName(name + NoteExtension)
                ? name
                : QStringLiteral("Imported Note");
 }
@@ -54,11 +54,7 @@ std::optional<NoteArgument::Placed> NoteArgument::place(const QString& hostPath,
     if (const std::optional<QString> inside = devicePathOf(file.canonicalFilePath()))
         return Placed{*inside, false};
 
-    const QString base = importName(file);
-    const QString path =
-        UniquePath(ChildPath(rootFolder, base + QStringLiteral(".pwi")), [&](int n) {
-            return ChildPath(rootFolder, QStringLiteral("%1(%2).pwi").arg(base).arg(n));
-        });
+    const QString path = UniquePath(DevicePath(rootFolder), importName(file), NoteExtension);
     if (!Storage::createFile(path, *bytes))
         return failed(
             QStringLiteral("Could not copy the note %1 into %2.").arg(file.filePath(), rootFolder));

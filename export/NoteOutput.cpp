@@ -1,7 +1,7 @@
 #include "export/NoteOutput.hpp"
 
 #include "export/NoteExporter.hpp"
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
@@ -18,7 +18,7 @@ const QString ExportFilter =
 
 // The note's file name without its extension.
 QString titleOf(const QString& path) {
-    const QString name = LastComponent(path);
+    const QString name = DevicePath(path).lastComponent();
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }

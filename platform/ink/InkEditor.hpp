@@ -53,8 +53,14 @@ public:
     NoteContent content() const;
 
     bool isModified() const { return modified_; }
-    /// Sets or clears the modified flag; the undo history is left alone.
-    void setModified(bool modified) { modified_ = modified; }
+    /// Sets or clears the modified flag; the undo history is left alone. Clearing it makes
+    /// the present content the saved state: undoing or redoing back to it clears the flag.
+    void setModified(bool modified);
+
+    /// A read-only editor takes no typing, ink or edit command, and shows `placeholder` over
+    /// an empty page: the pane holds no note then.
+    void setReadOnly(bool readOnly, const QString& placeholder = {});
+    bool isReadOnly() const { return readOnly_; }
 
     void setPageStyle(int style);
     int pageStyle() const { return pageStyle_; }
@@ -150,6 +156,8 @@ private:
     /// The paper and the text within `clip` (page units) on `painter`, which maps page units
     /// to its device and is left with that mapping.
     void paintPaperAndText(QPainter& painter, const QRectF& clip, bool caret, bool selection) const;
+    /// After an undo or redo: modified unless the content is back at the saved state.
+    void updateModifiedFromHistory();
     void relayout();
     void syncCache();
     void textEdited();
@@ -176,6 +184,12 @@ private:
     int inkMode_ = InkPen;
     int zoom_ = 100;
     bool modified_ = false;
+    bool readOnly_ = false;
+    QString placeholder_;
+    /// The undo steps that lead to the saved state; -1 once no undo or redo can reach it.
+    int savedSteps_ = 0;
+    /// A change that the undo history does not hold (the page style) since the saved state.
+    bool unrecordedChange_ = false;
     int loading_ = 0;
     QBasicTimer caretTimer_;
     bool caretOn_ = true;
