@@ -2,12 +2,11 @@
 // points over the page) against the same command on an empty note: the program's start and
 // the PNG's writing are in both, so the ratio is what the ink costs. This is the figure a
 // peer's command-line export is compared with.
+#include "bench/DenseNote.hpp"
 #include "platform/format/NoteCodec.hpp"
 
 #include <QByteArray>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fstream>
@@ -23,24 +22,6 @@ namespace {
 // The export's page is 480 units wide: every point lies on it, so every point is drawn.
 constexpr int PageWidth = 480;
 constexpr int PageHeight = 600;
-constexpr int PointsPerStroke = 100;
-
-NoteContent denseNote(int points) {
-    NoteContent note;
-    note.view = ViewDrawing;
-    QRandomGenerator random(7);
-    for (int s = 0; s < points / PointsPerStroke; ++s) {
-        Stroke stroke;
-        float x = float(random.bounded(PageWidth)), y = float(random.bounded(PageHeight));
-        for (int p = 0; p < PointsPerStroke; ++p) {
-            x = std::clamp(x + float(random.bounded(6.0) - 3.0), 0.0f, float(PageWidth));
-            y = std::clamp(y + float(random.bounded(6.0) - 3.0), 0.0f, float(PageHeight));
-            stroke.points.push_back({x, y, 1.0f});
-        }
-        note.strokes.push_back(std::move(stroke));
-    }
-    return note;
-}
 
 struct Notes {
     QTemporaryDir dir;
@@ -49,7 +30,8 @@ struct Notes {
     std::string out = dir.filePath(QStringLiteral("out.png")).toStdString();
     Notes() {
         std::ofstream(empty, std::ios::binary); // 0 bytes: the empty note
-        const QByteArray bytes = *NoteCodec::encode(denseNote(1000000));
+        const QByteArray bytes =
+            *NoteCodec::encode(bench::denseNote(1000000, PageWidth, PageHeight));
         std::ofstream(dense, std::ios::binary).write(bytes.constData(), bytes.size());
     }
 };

@@ -3,10 +3,8 @@
 // answered through the prompt seam, and what leaves is what the pane shows.
 #include "app/CQuilleryDoc.hpp"
 #include "notepane/CNotesPreview.hpp"
-#include "platform/ink/InkEditor.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
-#include "settings/CRegistryKey.hpp"
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
@@ -27,17 +25,6 @@ namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
 
-void write(RunningApp& app, const QString& text) {
-    pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
-    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::keyClicks(editor, text);
-}
-
-void autoSave() {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
-    key.WriteDword(QStringLiteral("AutoSave"), 1);
-}
-
 QByteArray readHostFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -51,6 +38,23 @@ QList<int> commandsOf(const pf::Menu& menu) {
             ids << item.id;
     return ids;
 }
+
+// The window started on a device holding the empty note "List.pwi" in the root folder, with
+// auto-save on.
+struct ListWindow {
+    testing_support::TempDevice device;
+    testing_support::ScriptedPrompts prompts;
+    RunningApp app;
+
+    bool start() {
+        device.writeFile(Root + "\\List.pwi");
+        turnOnAutoSave();
+        return app.start() && QTest::qWaitForWindowActive(app.frame());
+    }
+    pf::TreeControl& tree() { return app.frame()->tree()->treeControl(); }
+    TreeItem list() { return itemNamed(tree(), "List.pwi"); }
+    void rightClickList() { rightClick(app, tree(), list()); }
+};
 
 } // namespace
 
@@ -100,84 +104,67 @@ private slots:
 
     // Export asks for a file outside the storage and writes the note with its unsaved edits.
     void exportWritesWhatThePaneShowsToTheChosenFile() {
-        testing_support::TempDevice device;
-        testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\List.pwi");
-        autoSave();
-        RunningApp app;
-        QVERIFY(app.start());
-        QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
-        tap(tree, itemNamed(tree, "List.pwi"));
-        write(app, "milk and bread");
+        ListWindow w;
+        QVERIFY(w.start());
+        tap(w.tree(), w.list());
+        typeInNote(w.app, "milk and bread");
 
         const QString txt = outside_.filePath(QStringLiteral("list.txt"));
         const QString png = outside_.filePath(QStringLiteral("list.png"));
-        prompts.answerPopup(res::ID_EXPORT_NOTE);
-        prompts.answerSaveFile(txt);
-        rightClick(app, tree, itemNamed(tree, "List.pwi"));
-        prompts.answerPopup(res::ID_EXPORT_NOTE);
-        prompts.answerSaveFile(png);
-        rightClick(app, tree, itemNamed(tree, "List.pwi"));
-        QVERIFY(prompts.allAnswered());
+        w.prompts.answerPopup(res::ID_EXPORT_NOTE);
+        w.prompts.answerSaveFile(txt);
+        w.rightClickList();
+        w.prompts.answerPopup(res::ID_EXPORT_NOTE);
+        w.prompts.answerSaveFile(png);
+        w.rightClickList();
+        QVERIFY(w.prompts.allAnswered());
 
-        const pf::SaveFileRequest& asked = prompts.asked()[1].saveFile;
-        QCOMPARE(prompts.asked()[1].kind, testing_support::ScriptedPrompts::Asked::Kind::SaveFile);
-        QCOMPARE(asked.initialName, QStringLiteral("List.pdf"));
+        const auto& asked = w.prompts.asked()[1];
+        QCOMPARE(asked.kind, testing_support::ScriptedPrompts::Asked::Kind::SaveFile);
+        QCOMPARE(asked.saveFile.initialName, QStringLiteral("List.pdf"));
         for (const char* pattern : {"*.pdf", "*.png", "*.svg", "*.txt"})
-            QVERIFY2(asked.filter.contains(QLatin1String(pattern)), qPrintable(asked.filter));
+            QVERIFY2(asked.saveFile.filter.contains(QLatin1String(pattern)),
+                     qPrintable(asked.saveFile.filter));
         QCOMPARE(readHostFile(txt), QByteArray("milk and bread"));
         QVERIFY(!QImage(png).isNull());
-        QCOMPARE(prompts.messages().size(), std::size_t(0));
-        app.close();
+        QCOMPARE(w.prompts.messages().size(), std::size_t(0));
+        w.app.close();
     }
 
     void aCancelledOrFailedExportWritesNothing() {
-        testing_support::TempDevice device;
-        testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\List.pwi");
-        RunningApp app;
-        QVERIFY(app.start());
-        QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
-
-        prompts.answerPopup(res::ID_EXPORT_NOTE);
-        prompts.answerSaveFile(std::nullopt);
-        rightClick(app, tree, itemNamed(tree, "List.pwi"));
-        QCOMPARE(prompts.messages().size(), std::size_t(0));
+        ListWindow w;
+        QVERIFY(w.start());
+        w.prompts.answerPopup(res::ID_EXPORT_NOTE);
+        w.prompts.answerSaveFile(std::nullopt);
+        w.rightClickList();
+        QCOMPARE(w.prompts.messages().size(), std::size_t(0));
 
         const QString doc = outside_.filePath(QStringLiteral("list.doc"));
-        prompts.answerPopup(res::ID_EXPORT_NOTE);
-        prompts.answerSaveFile(doc);
-        prompts.answerMessage(pf::IdOk);
-        rightClick(app, tree, itemNamed(tree, "List.pwi"));
-        QVERIFY(prompts.allAnswered());
-        const std::vector<pf::MessageRequest> messages = prompts.messages();
+        w.prompts.answerPopup(res::ID_EXPORT_NOTE);
+        w.prompts.answerSaveFile(doc);
+        w.prompts.answerMessage(pf::IdOk);
+        w.rightClickList();
+        QVERIFY(w.prompts.allAnswered());
+        const std::vector<pf::MessageRequest> messages = w.prompts.messages();
         QCOMPARE(messages.size(), std::size_t(1));
         QVERIFY2(messages[0].text.contains(QLatin1String(".pdf, .png, .svg or .txt")),
                  qPrintable(messages[0].text));
         QCOMPARE(messages[0].icon, pf::MessageIcon::Error);
         QVERIFY(!QFileInfo::exists(doc));
-        QCOMPARE(device.readFile(Root + "\\List.pwi"), QByteArray());
-        app.close();
+        QCOMPARE(w.device.readFile(Root + "\\List.pwi"), QByteArray());
+        w.app.close();
     }
 
     // Print shows Qt's print dialog; the printer it leaves set up prints the note's text.
     void printPrintsTheNoteOnThePrinterChosen() {
-        testing_support::TempDevice device;
-        testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\List.pwi");
-        autoSave();
-        RunningApp app;
-        QVERIFY(app.start());
-        QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
-        tap(tree, itemNamed(tree, "List.pwi"));
-        write(app, "printed words");
+        ListWindow w;
+        QVERIFY(w.start());
+        tap(w.tree(), w.list());
+        typeInNote(w.app, "printed words");
 
         const QString pdf = outside_.filePath(QStringLiteral("printed.pdf"));
-        prompts.answerPopup(res::ID_PRINT_NOTE);
-        prompts.answerModal([&](QDialog& dialog) {
+        w.prompts.answerPopup(res::ID_PRINT_NOTE);
+        w.prompts.answerModal([&](QDialog& dialog) {
             auto* print = qobject_cast<QPrintDialog*>(&dialog);
             if (!print)
                 return int(QDialog::Rejected);
@@ -185,9 +172,9 @@ private slots:
             print->printer()->setOutputFileName(pdf);
             return int(QDialog::Accepted);
         });
-        rightClick(app, tree, itemNamed(tree, "List.pwi"));
-        QVERIFY(prompts.allAnswered());
-        QCOMPARE(prompts.asked()[1].dialogClass, QStringLiteral("QPrintDialog"));
+        w.rightClickList();
+        QVERIFY(w.prompts.allAnswered());
+        QCOMPARE(w.prompts.asked()[1].dialogClass, QStringLiteral("QPrintDialog"));
         QVERIFY(QFileInfo(pdf).size() > 0);
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -196,12 +183,12 @@ private slots:
 
         // A print dialog cancelled prints nothing.
         QFile::remove(pdf);
-        prompts.answerPopup(res::ID_PRINT_NOTE);
-        prompts.answerModal([](QDialog&) { return int(QDialog::Rejected); });
-        rightClick(app, tree, itemNamed(tree, "List.pwi"));
+        w.prompts.answerPopup(res::ID_PRINT_NOTE);
+        w.prompts.answerModal([](QDialog&) { return int(QDialog::Rejected); });
+        w.rightClickList();
         QVERIFY(!QFileInfo::exists(pdf));
-        QCOMPARE(prompts.messages().size(), std::size_t(0));
-        app.close();
+        QCOMPARE(w.prompts.messages().size(), std::size_t(0));
+        w.app.close();
     }
 };
 
