@@ -263,6 +263,25 @@ private slots:
         app.close();
     }
 
+    // A note of the storage that the tree does not list (outside the root folder) opens all
+    // the same, and is not copied.
+    void aNoteOfTheStorageOutsideTheRootFolderOpensWhereItIs() {
+        testing_support::TempDevice device;
+        testing_support::ScriptedPrompts prompts;
+        device.writeFile(Root + "\\First.pwi", noteBytes(QStringLiteral("first")));
+        device.writeFile("\\Elsewhere\\Far.pwi", noteBytes(QStringLiteral("far away")));
+        RunningApp app;
+        QVERIFY(app.start());
+        app.app().OpenNoteFile(QString::fromStdString(device.host("\\Elsewhere\\Far.pwi")),
+                               QDir::currentPath());
+        QCOMPARE(app.doc()->ActiveFileName, QStringLiteral("\\Elsewhere\\Far.pwi"));
+        QCOMPARE(app.frame()->notePane()->Editor()->text(100), QStringLiteral("far away"));
+        QCOMPARE(QDir(QString::fromStdString(device.host(Root).string())).entryList(QDir::Files),
+                 QStringList{"First.pwi"});
+        QVERIFY(prompts.asked().empty());
+        app.close();
+    }
+
     // A note from outside is copied in under a free name and opened; the file stays as it was.
     void aNoteOutsideTheStorageIsImportedUnderAFreeName() {
         testing_support::TempDevice device;
