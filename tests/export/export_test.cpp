@@ -193,13 +193,15 @@ private slots:
         QXmlStreamReader xml(readAll(svg));
         QString text;
         int redPaths = 0;
-        QString pen;
+        bool redGroup = false;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("g"))
-                pen = xml.attributes().value(QLatin1String("stroke")).toString();
-            if (xml.isStartElement() && xml.name() == QLatin1String("path") &&
-                pen.compare(QLatin1String("#d01010"), Qt::CaseInsensitive) == 0)
+                // Drawn as outlines filled or as lines stroked, the ink's colour says which.
+                redGroup =
+                    xml.attributes().value(QLatin1String("fill")) == QLatin1String("#d01010") ||
+                    xml.attributes().value(QLatin1String("stroke")) == QLatin1String("#d01010");
+            if (xml.isStartElement() && xml.name() == QLatin1String("path") && redGroup)
                 ++redPaths;
             if (xml.isStartElement() && xml.name() == QLatin1String("text"))
                 text += xml.readElementText(QXmlStreamReader::IncludeChildElements) + u' ';

@@ -6,7 +6,6 @@
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
 
-#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -37,8 +36,7 @@ void clickButton(RunningApp& app, int command) {
 }
 
 void toolsClose(RunningApp& app) {
-    QMenu* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
-    tools->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE))->trigger();
+    app.frame()->findChild<QAction*>(QStringLiteral("actionClose"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
