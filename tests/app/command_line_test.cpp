@@ -187,17 +187,20 @@ private slots:
                                       << "it is not a folder";
         QTest::newRow("read-only folder") << "locked/device"
                                           << "no permission";
+        QTest::newRow("a name too long")
+            << QString(300, u'n') << "it cannot be created (File name too long)";
     }
     void aBadDeviceFolderSaysWhy() {
         QFETCH(QString, device);
         QFETCH(QString, reason);
-        if (device.startsWith(QLatin1String("locked")) && ::geteuid() == 0)
-            QSKIP("root may write into any folder");
         QTemporaryDir home;
         writeHostFile(home.filePath(QStringLiteral("file")), "not a folder");
         QDir(home.path()).mkdir(QStringLiteral("locked"));
         ::chmod(QFile::encodeName(home.filePath(QStringLiteral("locked"))).constData(), 0555);
-        const QString path = home.filePath(device);
+        QString path = home.filePath(device);
+        // Root may write into any folder, but no one may make one in sysfs.
+        if (device.startsWith(QLatin1String("locked")) && ::geteuid() == 0)
+            path = QStringLiteral("/sys/quillery-device");
         const Run run = runProgram({QStringLiteral("--device"), path}, home.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(path) && run.err.contains(reason), qPrintable(run.err));
