@@ -57,10 +57,7 @@ QImage paintedImage(const PageRenderer& renderer, QSizeF page, qreal scale) {
     if (image.isNull())
         return {};
     image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.scale(scale, scale);
-    renderer.paint(painter, QRectF(QPointF(0, 0), page));
-    painter.end();
+    renderer.paintImage(image, scale);
     return image;
 }
 

@@ -134,6 +134,41 @@ void InkCache::drawTile(QImage& image, QPoint origin, qreal deviceScale, const Q
     drawStrokes(p, strokes, p.transform().inverted().mapRect(QRectF(dirty.boundingRect())));
 }
 
+void InkCache::drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer) {
+    const int columns = (image.width() + T - 1) / T;
+    const int rows = (image.height() + T - 1) / T;
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    // A band of tile rows at a time keeps every thread busy without holding a second copy
+    // of a large image.
+    const int bandRows = std::max(1, 4 * pool.maxThreadCount() / std::max(1, columns));
+    std::vector<QImage> tiles;
+    for (int top = 0; top < rows; top += bandRows) {
+        const int bottom = std::min(rows, top + bandRows);
+        tiles.assign(std::size_t((bottom - top) * columns), QImage());
+        for (int ty = top; ty < bottom; ++ty) {
+            for (int tx = 0; tx < columns; ++tx) {
+                const QPoint origin(tx * T, ty * T);
+                const QRectF page(QPointF(origin) / deviceScale, QSizeF(T, T) / deviceScale);
+                auto strokes = strokesIn(layer, page, {});
+                if (strokes.empty())
+                    continue;
+                QImage* tile = &tiles[std::size_t((ty - top) * columns + tx)];
+                pool.start([tile, origin, deviceScale, strokes = std::move(strokes)] {
+                    drawTile(*tile, origin, deviceScale, QRect(0, 0, T, T), strokes);
+                });
+            }
+        }
+        pool.waitForDone();
+        QPainter painter(&image);
+        for (int ty = top; ty < bottom; ++ty)
+            for (int tx = 0; tx < columns; ++tx)
+                if (const QImage& tile = tiles[std::size_t((ty - top) * columns + tx)];
+                    !tile.isNull())
+                    painter.drawImage(QPoint(tx * T, ty * T), tile);
+    }
+}
+
 std::vector<std::shared_ptr<const Stroke>> InkCache::strokesIn(const StrokeLayer& layer,
                                                                const QRectF& area,
                                                                const std::set<StrokeId>& hidden) {

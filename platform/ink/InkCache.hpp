@@ -63,6 +63,9 @@ public:
     /// in `hidden`: what a tile over `area` draws.
     static std::vector<std::shared_ptr<const Stroke>>
     strokesIn(const StrokeLayer& layer, const QRectF& area, const std::set<StrokeId>& hidden);
+    /// Draws all the ink of `layer` onto `image` (its top-left corner the page's, `deviceScale`
+    /// pixels a page unit) in tiles drawn as the pane's are, on a pool of threads.
+    static void drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer);
     /// Draws the pieces of `strokes` that meet `clip` (page units) onto `painter`, which maps
     /// page units to its device, as a tile draws them: the ink of export and print.
     static void drawStrokes(QPainter& painter,

@@ -699,6 +699,15 @@ void InkEditor::renderPage(QPainter& painter, const QRectF& area) const {
     painter.restore();
 }
 
+void InkEditor::renderImage(QImage& image, qreal scale) const {
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    paintPaperAndText(painter, QRectF(0, 0, image.width() / scale, image.height() / scale), false,
+                      false);
+    painter.end();
+    InkCache::drawAll(image, scale, ink_);
+}
+
 QSizeF InkEditor::pageExtent() const {
     const qreal z = scale();
     const qreal bottom = std::max(textOrigin().y() + document_->size().height(), ink_.bottom());

@@ -106,6 +106,10 @@ public:
     /// selection or a tool's marks: the paper, the text, then the ink drawn stroke by stroke.
     /// `painter` maps page units to its device. Export, print and thumbnails draw this way.
     void renderPage(QPainter& painter, const QRectF& area) const;
+    /// Paints the page into `image` (its top-left corner the page's) at `scale` pixels a page
+    /// unit, as renderPage does, but with the ink drawn in the pane's tiles, on a pool of
+    /// threads: the way to a picture.
+    void renderImage(QImage& image, qreal scale) const;
     /// The page in page units: the pane's width, and the height down to the end of the text
     /// or the ink, whichever is lower.
     QSizeF pageExtent() const;

@@ -51,4 +51,8 @@ void PageRenderer::paint(QPainter& painter, const QRectF& area) const {
     editor_->renderPage(painter, area);
 }
 
+void PageRenderer::paintImage(QImage& image, qreal scale) const {
+    editor_->renderImage(image, scale);
+}
+
 } // namespace pf::ink

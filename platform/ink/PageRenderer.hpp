@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <memory>
 
+class QImage;
 class QPainter;
 
 namespace pf::ink {
@@ -31,6 +32,9 @@ public:
     /// Paints `area` (page units) of the page onto `painter`, which maps page units to its
     /// device.
     void paint(QPainter& painter, const QRectF& area) const;
+    /// Paints the page into `image` from its top-left corner at `scale` pixels a page unit,
+    /// the ink in tiles drawn on a pool of threads as the pane draws them.
+    void paintImage(QImage& image, qreal scale) const;
 
 private:
     std::unique_ptr<InkEditor> editor_;
