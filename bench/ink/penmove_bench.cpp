@@ -62,9 +62,15 @@ struct Fixture {
     InkEditor* editor = nullptr;
 };
 
+/// Every fixture made; main empties it while the application still exists, since a widget must
+/// not outlive the QApplication.
+std::map<int, std::unique_ptr<Fixture>>& fixtures() {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    return made;
+}
+
 Fixture& fixtureFor(int points) {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[points];
+    auto& f = fixtures()[points];
     if (!f) {
         f = std::make_unique<Fixture>();
         f->pane.resize(PageWidth, PageHeight);
@@ -113,5 +119,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtures().clear();
     return 0;
 }
