@@ -62,15 +62,11 @@ struct Fixture {
     InkEditor* editor = nullptr;
 };
 
-/// Every fixture made; main empties it while the application still exists, since a widget must
-/// not outlive the QApplication.
-std::map<int, std::unique_ptr<Fixture>>& fixtures() {
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    return made;
-}
+// Emptied before the application goes, which its widgets need.
+std::map<int, std::unique_ptr<Fixture>> fixtures;
 
 Fixture& fixtureFor(int points) {
-    auto& f = fixtures()[points];
+    auto& f = fixtures[points];
     if (!f) {
         f = std::make_unique<Fixture>();
         f->pane.resize(PageWidth, PageHeight);
@@ -80,6 +76,8 @@ Fixture& fixtureFor(int points) {
         f->editor->setView(ViewDrawing);
         f->pane.show();
         QApplication::processEvents();
+        while (f->editor->isDrawingInk())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return *f;
 }
@@ -119,6 +117,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fixtures().clear();
+    fixtures.clear();
     return 0;
 }
