@@ -168,5 +168,5 @@ void CQuilleryApp::OnAppAbout() {
 
 void CQuilleryApp::OnClose() {
     hideApplication();
-    closeAllDocuments(true);
+    closeAllDocuments();
 }
