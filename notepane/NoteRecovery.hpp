@@ -17,6 +17,12 @@ public:
     static std::optional<std::filesystem::path>
     keep(const QString& notePath, pf::ink::InkEditor& editor,
          const QDateTime& when = QDateTime::currentDateTime());
+    /// Writes the note file bytes `note` for the note at `notePath`, with its origin beside.
+    static std::optional<std::filesystem::path>
+    keep(const QString& notePath, const QByteArray& note,
+         const QDateTime& when = QDateTime::currentDateTime());
+    /// The file beside a recovery copy that holds the device path of the note it came from.
+    static std::filesystem::path originOf(const std::filesystem::path& copy);
     /// "<name of the note> <yyyy-MM-dd HH-mm-ss>.pwi"; "Note" stands in for a note without a name.
     static QString fileName(const QString& notePath, const QDateTime& when);
 };

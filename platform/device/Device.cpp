@@ -113,6 +113,30 @@ std::optional<std::filesystem::path> Device::keepRecovered(const QString& fileNa
     return std::nullopt;
 }
 
+bool Device::replaceFile(const std::filesystem::path& path, QByteArrayView bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec)
+        return false;
+    // The process id keeps two programs' temporary files apart; one program writes one at once.
+    const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + "." +
+                                                             std::to_string(::getpid()) + ".tmp");
+    ::unlink(temp.c_str());
+    bool taken = false;
+    if (!writeNewFile(temp, bytes, taken))
+        return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
 bool Device::isNew() {
     return created_;
 }

@@ -36,6 +36,14 @@ public:
     static std::optional<std::filesystem::path> keepRecovered(const QString& fileName,
                                                               QByteArrayView bytes);
 
+    /// Where the running program keeps its background snapshot of unsaved edits, outside the
+    /// storage; what an earlier run left there is unsaved work from that run.
+    static std::filesystem::path snapshotFolder() { return folder() / "Snapshots"; }
+    /// Replaces the file `path` of the device folder by `bytes` as a whole: a temporary file
+    /// beside it is synced and renamed over it, then the folder is synced. False (the old file
+    /// as it was, nothing left behind) when a step fails.
+    static bool replaceFile(const std::filesystem::path& path, QByteArrayView bytes);
+
     /// True until `open` has succeeded once in this process.
     static bool isNew();
 
