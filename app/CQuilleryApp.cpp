@@ -2,7 +2,9 @@
 
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
+#include "app/RecoveryOffer.hpp"
 #include "dialogs/CAboutDlg.hpp"
+#include "notepane/CNotesPreview.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
@@ -40,6 +42,7 @@ bool CQuilleryApp::initInstance() {
     window->resize(InitialWidth, InitialHeight);
     window->show();
     window->repaint();
+    RecoveryOffer(*window).run();
     return true;
 }
 
@@ -53,6 +56,14 @@ CMainFrame* CQuilleryApp::frame() const {
 
 CQuilleryDoc* CQuilleryApp::doc() const {
     return static_cast<CQuilleryDoc*>(document());
+}
+
+void CQuilleryApp::onTerminationSignal() {
+    if (CQuilleryDoc* d = doc())
+        d->Unattended = true;
+    if (CMainFrame* window = frame(); window && window->notePane())
+        window->notePane()->snapshots().writeNow();
+    requestClose();
 }
 
 void CQuilleryApp::OnAppAbout() {

@@ -1,7 +1,10 @@
 #include "platform/device/Device.hpp"
 
+#include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <system_error>
@@ -135,6 +138,58 @@ bool Device::replaceFile(const std::filesystem::path& path, QByteArrayView bytes
         ::close(folder);
     }
     return true;
+}
+
+namespace {
+
+// True while a process with this id runs (one of another user counts too).
+bool processRuns(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> Device::endedSnapshots() {
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(snapshotFolder(), ec)) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() != ".snapshot" || !entry.is_regular_file(ec))
+            continue;
+        const std::string stem = path.stem().string();
+        char* end = nullptr;
+        const long pid = std::strtol(stem.c_str(), &end, 10);
+        if (end == stem.c_str() || *end != 0)
+            continue;
+        if (pid != ::getpid() && processRuns(pid_t(pid)))
+            continue;
+        found.emplace_back(entry.last_write_time(ec), path);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> paths;
+    for (auto& [time, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::vector<std::filesystem::path> Device::recoveryCopies() {
+    std::vector<std::filesystem::path> copies;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(recoveryFolder(), ec))
+        if (entry.path().extension() == ".pwi" && entry.is_regular_file(ec))
+            copies.push_back(entry.path());
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+std::optional<QByteArray> Device::readFile(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 bool Device::isNew() {

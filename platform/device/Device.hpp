@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace pf {
 
@@ -43,6 +45,14 @@ public:
     /// beside it is synced and renamed over it, then the folder is synced. False (the old file
     /// as it was, nothing left behind) when a step fails.
     static bool replaceFile(const std::filesystem::path& path, QByteArrayView bytes);
+
+    /// The snapshot files of runs that have ended (their process is gone, or its id is now
+    /// this process's, which has written none yet), oldest first.
+    static std::vector<std::filesystem::path> endedSnapshots();
+    /// The recovery copies (`*.pwi` of the recovery folder), by name.
+    static std::vector<std::filesystem::path> recoveryCopies();
+    /// The whole content of a regular file of the device folder; nullopt when unreadable.
+    static std::optional<QByteArray> readFile(const std::filesystem::path& path);
 
     /// True until `open` has succeeded once in this process.
     static bool isNew();
