@@ -3,8 +3,8 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
-#include "model/PathParts.hpp"
 #include "model/UniquePath.hpp"
 #include "notepane/CNotesPreview.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -124,16 +124,14 @@ bool RecoveryOffer::writeNote(const QString& path, const QByteArray& note) {
 
 QString RecoveryOffer::besidePath(const QString& notePath) const {
     const auto* doc = static_cast<const CQuilleryDoc*>(frame_.document());
-    const QString folder = notePath.isEmpty() || !pf::Storage::isFolder(FolderOf(notePath))
-                               ? doc->rootFolder
-                               : FolderOf(notePath);
-    QString stem = notePath.isEmpty() ? QStringLiteral("Note") : LastComponent(notePath);
+    const DevicePath note(notePath);
+    const DevicePath folder = notePath.isEmpty() || !pf::Storage::isFolder(note.parent().toString())
+                                  ? DevicePath(doc->rootFolder)
+                                  : note.parent();
+    QString stem = notePath.isEmpty() ? QStringLiteral("Note") : note.lastComponent();
     if (IsNote(stem))
         stem.chop(4);
-    const QString base = ChildPath(folder, stem + QStringLiteral(" (recovered)"));
-    return UniquePath(base + QStringLiteral(".pwi"), [&base](int n) {
-        return base + QLatin1Char('(') + QString::number(n + 1) + QStringLiteral(").pwi");
-    });
+    return UniquePath(folder, stem + QStringLiteral(" (recovered)"), QLatin1String(".pwi"));
 }
 
 int RecoveryOffer::ask(const QString& text) const {

@@ -3,7 +3,7 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -273,7 +273,7 @@ void CNotesPreview::holdNoNote() {
 }
 
 QString CNotesPreview::TitleFor(const QString& path) {
-    return QStringLiteral("QX-") + LastComponent(path);
+    return QStringLiteral("QX-") + DevicePath(path).lastComponent();
 }
 
 void CNotesPreview::resizeEvent(QResizeEvent* event) {

@@ -1,21 +1,9 @@
 #include "notepane/NoteRecovery.hpp"
 
-#include "model/PathParts.hpp"
+#include "model/RecoveryFileName.hpp"
 #include "notepane/NoteFile.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
-
-QString NoteRecovery::fileName(const QString& notePath, const QDateTime& when) {
-    QString name = LastComponent(notePath);
-    if (name.endsWith(QLatin1String(".pwi")))
-        name.chop(4);
-    // A host file name takes no slash; the storage's own names never hold one anyway.
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (name.isEmpty())
-        name = QStringLiteral("Note");
-    return name + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
-           QLatin1String(".pwi");
-}
 
 std::optional<std::filesystem::path>
 NoteRecovery::keep(const QString& notePath, pf::ink::InkEditor& editor, const QDateTime& when) {
@@ -26,7 +14,7 @@ NoteRecovery::keep(const QString& notePath, pf::ink::InkEditor& editor, const QD
 std::optional<std::filesystem::path>
 NoteRecovery::keep(const QString& notePath, const QByteArray& note, const QDateTime& when) {
     std::optional<std::filesystem::path> copy =
-        pf::Device::keepRecovered(fileName(notePath, when), note);
+        pf::Device::keepRecovered(RecoveryFileName(notePath, when), note);
     // The note's path beside the copy lets the next start offer it back where it belongs;
     // without it the copy is still a whole note.
     if (copy)

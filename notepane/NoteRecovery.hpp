@@ -23,6 +23,4 @@ public:
          const QDateTime& when = QDateTime::currentDateTime());
     /// The file beside a recovery copy that holds the device path of the note it came from.
     static std::filesystem::path originOf(const std::filesystem::path& copy);
-    /// "<name of the note> <yyyy-MM-dd HH-mm-ss>.pwi"; "Note" stands in for a note without a name.
-    static QString fileName(const QString& notePath, const QDateTime& when);
 };
