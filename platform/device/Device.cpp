@@ -154,16 +154,21 @@ std::vector<std::filesystem::path> Device::endedSnapshots() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(snapshotFolder(), ec)) {
         const std::filesystem::path& path = entry.path();
-        if (path.extension() != ".snapshot" || !entry.is_regular_file(ec))
+        const bool temporary = path.extension() == ".tmp";
+        if ((!temporary && path.extension() != ".snapshot") || !entry.is_regular_file(ec))
             continue;
+        // "<pid>.snapshot", or ".<pid>.snapshot.<pid>.tmp" from a write that was cut short.
         const std::string stem = path.stem().string();
+        const std::string id =
+            temporary ? std::filesystem::path(stem).extension().string() : "." + stem;
         char* end = nullptr;
-        const long pid = std::strtol(stem.c_str(), &end, 10);
-        if (end == stem.c_str() || *end != 0)
+        const long pid = std::strtol(id.c_str() + 1, &end, 10);
+        if (id.size() < 2 || *end != 0 || (pid != ::getpid() && processRuns(pid_t(pid))))
             continue;
-        if (pid != ::getpid() && processRuns(pid_t(pid)))
-            continue;
-        found.emplace_back(entry.last_write_time(ec), path);
+        if (temporary)
+            std::filesystem::remove(path, ec); // the snapshot it was to replace is whole
+        else
+            found.emplace_back(entry.last_write_time(ec), path);
     }
     std::sort(found.begin(), found.end());
     std::vector<std::filesystem::path> paths;

@@ -47,7 +47,8 @@ public:
     static bool replaceFile(const std::filesystem::path& path, QByteArrayView bytes);
 
     /// The snapshot files of runs that have ended (their process is gone, or its id is now
-    /// this process's, which has written none yet), oldest first.
+    /// this process's, which has written none yet), oldest first. Temporary files of their
+    /// writes that were cut short are removed.
     static std::vector<std::filesystem::path> endedSnapshots();
     /// The recovery copies (`*.pwi` of the recovery folder), by name.
     static std::vector<std::filesystem::path> recoveryCopies();

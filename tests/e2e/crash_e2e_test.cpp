@@ -29,6 +29,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 using testing_support::RunningApp;
@@ -172,6 +173,8 @@ private slots:
                 app.close();
             }
             QVERIFY(pf::Device::recoveryCopies().empty());
+            std::error_code ec;
+            QVERIFY(std::filesystem::is_empty(pf::Device::snapshotFolder(), ec) || ec);
             QVERIFY2(noteText().contains(marker(round)),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(noteText())));
         }
