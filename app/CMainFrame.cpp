@@ -15,6 +15,7 @@ constexpr int ToolTipStrings[] = {res::IDS_TIP_FILE,  res::IDS_TIP_HELP, res::ID
 
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("mainFrame"));
+    setCommandNames(res::actionName);
     bindCommand(res::ID_NEW_FOLDER, [this] {
         if (CQuilleryView* view = tree())
             view->NewFolder();

@@ -3,7 +3,6 @@
 #include "res/ResourceIds.hpp"
 #include "tests/support/RunningApp.hpp"
 
-#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -34,8 +33,7 @@ void clickButton(RunningApp& app, int command) {
 }
 
 void toolsClose(RunningApp& app) {
-    QMenu* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
-    tools->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE))->trigger();
+    app.frame()->findChild<QAction*>(QStringLiteral("actionClose"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
