@@ -106,12 +106,17 @@ void leaveSnapshot(const QByteArray& bytes) {
 class RecoveryEndToEndTest : public QObject {
     Q_OBJECT
 private slots:
-    void sigtermClosesInOrder_data() {
+    void terminationSignalClosesInOrder_data() {
+        QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("autoSave");
-        QTest::newRow("auto-save on: the note is saved") << true;
-        QTest::newRow("auto-save off: a recovery copy, offered at the next start") << false;
+        QTest::newRow("SIGTERM, auto-save on: the note is saved") << SIGTERM << true;
+        QTest::newRow("SIGTERM, auto-save off: a recovery copy, offered at the next start")
+            << SIGTERM << false;
+        QTest::newRow("SIGINT, auto-save on") << SIGINT << true;
+        QTest::newRow("SIGHUP, auto-save off") << SIGHUP << false;
     }
-    void sigtermClosesInOrder() {
+    void terminationSignalClosesInOrder() {
+        QFETCH(int, signal);
         QFETCH(bool, autoSave);
         TempDevice device;
         ScriptedPrompts prompts;
@@ -123,7 +128,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
             tap(treeOf(app), itemNamed(treeOf(app), "A.pwi"));
             write(app, QStringLiteral("typed "));
-            QVERIFY(::kill(::getpid(), SIGTERM) == 0);
+            QVERIFY(::kill(::getpid(), signal) == 0);
             // The handler only wakes the event loop; the close runs there.
             QTRY_VERIFY(!app.frame());
             QVERIFY(prompts.asked().empty());
