@@ -73,5 +73,5 @@ void CQuilleryApp::OnAppAbout() {
 
 void CQuilleryApp::OnClose() {
     hideApplication();
-    closeAllDocuments(true);
+    closeAllDocuments();
 }

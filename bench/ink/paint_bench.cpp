@@ -2,7 +2,7 @@
 // until every tile is on the screen, against Qt drawing the same points as one-pixel polylines
 // on one thread. "ratio" is the first paint over that baseline; "vs_even" is the figure over
 // the even-pressure one of the same run. Run under `taskset -c 0`, `taskset -c 0,1` and
-// without it for the 1, 2 and all-thread figures ("threads" says how many the cache used).
+// without it for the 1, 2 and all-thread figures ("cores" says how many the run had).
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/StrokeLayer.hpp"
 
@@ -133,7 +133,7 @@ void BM_FirstPaint(benchmark::State& state) {
     state.counters["ratio"] = paint / plain;
     state.counters["vs_even"] = paint / evenPaint;
     state.counters["longest_gap_ms"] = gap * 1e3;
-    state.counters["threads"] = QThread::idealThreadCount();
+    state.counters["cores"] = QThread::idealThreadCount();
 }
 
 BENCHMARK(BM_FirstPaint)
