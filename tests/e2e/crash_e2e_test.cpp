@@ -83,6 +83,19 @@ int typist(const QStringList& args) {
     }
 }
 
+// The whole file at a device path; nullopt when it cannot be read to its end.
+std::optional<QByteArray> storedBytes(const QString& path) {
+    std::optional<pf::FileReader> reader = pf::Storage::openForReading(path);
+    QByteArray bytes;
+    char buffer[4096];
+    qint64 got = 0;
+    while (reader && (got = reader->read(buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    if (!reader || got != 0)
+        return std::nullopt;
+    return bytes;
+}
+
 // Every note of the storage, with whether it reads as a whole note.
 QMap<QString, bool> notesIn(const QString& folder) {
     QMap<QString, bool> notes;
@@ -92,27 +105,16 @@ QMap<QString, bool> notesIn(const QString& folder) {
         if (entry.kind == pf::Storage::Kind::Folder) {
             notes.insert(notesIn(path));
         } else if (IsNote(entry.name)) {
-            std::optional<pf::FileReader> reader = pf::Storage::openForReading(path);
-            QByteArray bytes;
-            char buffer[4096];
-            qint64 got = 0;
-            while (reader && (got = reader->read(buffer, sizeof buffer)) > 0)
-                bytes.append(buffer, got);
-            notes.insert(path, reader && got == 0 && !bytes.isEmpty() &&
-                                   pf::ink::NoteCodec::decode(bytes).has_value());
+            const std::optional<QByteArray> bytes = storedBytes(path);
+            notes.insert(path, bytes && !bytes->isEmpty() &&
+                                   pf::ink::NoteCodec::decode(*bytes).has_value());
         }
     }
     return notes;
 }
 
 QString noteText() {
-    std::optional<pf::FileReader> reader = pf::Storage::openForReading(Note);
-    QByteArray bytes;
-    char buffer[4096];
-    qint64 got = 0;
-    while (reader && (got = reader->read(buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, got);
-    const auto note = pf::ink::NoteCodec::decode(bytes);
+    const auto note = pf::ink::NoteCodec::decode(storedBytes(Note).value_or(QByteArray()));
     return note ? note->text : QString();
 }
 
