@@ -4,9 +4,11 @@
 #include "app/CQuilleryDoc.hpp"
 #include "app/CommandLine.hpp"
 #include "app/NoteArgument.hpp"
+#include "app/RecoveryOffer.hpp"
 #include "dialogs/CAboutDlg.hpp"
 #include "export/HostNote.hpp"
 #include "export/NoteExporter.hpp"
+#include "notepane/CNotesPreview.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/framework/ImageList.hpp"
@@ -145,6 +147,7 @@ bool CQuilleryApp::initInstance() {
     window->resize(InitialWidth, InitialHeight);
     window->show();
     window->repaint();
+    RecoveryOffer(*window).run();
     OnCommandLine(std::exchange(startArguments_, {}), QDir::currentPath());
     return true;
 }
@@ -159,6 +162,14 @@ CMainFrame* CQuilleryApp::frame() const {
 
 CQuilleryDoc* CQuilleryApp::doc() const {
     return static_cast<CQuilleryDoc*>(document());
+}
+
+void CQuilleryApp::onTerminationSignal() {
+    if (CQuilleryDoc* d = doc())
+        d->Unattended = true;
+    if (CMainFrame* window = frame(); window && window->notePane())
+        window->notePane()->snapshots().writeNow();
+    requestClose();
 }
 
 void CQuilleryApp::OnAppAbout() {

@@ -31,6 +31,10 @@ public:
     CMainFrame* frame() const;
     CQuilleryDoc* doc() const;
 
+    /// A termination signal: the open note's edits are put in the snapshot at once (a prompt
+    /// may be waiting), then the program closes with nobody to answer.
+    void onTerminationSignal() override;
+
     /// Tools > About: shows the About box.
     void OnAppAbout();
     /// Tools > Close: hides the window, then closes the document in order.

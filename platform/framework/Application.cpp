@@ -5,6 +5,7 @@
 #include "platform/framework/FrameWindow.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
 #include "platform/prompts/Prompts.hpp"
+#include "platform/system/TerminationSignals.hpp"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    signals_.reset();
     template_.reset();
     if (current == this)
         current = nullptr;
@@ -47,6 +49,10 @@ bool Application::start() {
         return false;
     if (FrameWindow* frame = mainWindow())
         QObject::connect(frame, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    // A logout, a shutdown or `kill` closes in order instead of ending the program mid-edit.
+    signals_ = std::make_unique<TerminationSignals>();
+    QObject::connect(signals_.get(), &TerminationSignals::arrived, qApp,
+                     [this](int) { onTerminationSignal(); });
     return true;
 }
 

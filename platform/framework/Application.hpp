@@ -7,6 +7,8 @@
 
 namespace pf {
 
+class TerminationSignals;
+
 class Document;
 class FrameWindow;
 class SingleDocTemplate;
@@ -56,11 +58,15 @@ public:
     /// end of the desktop session give it (after any prompt that is waiting for its answer).
     void setCloseCommand(int command) { closeCommand_ = command; }
     void requestClose();
+    /// SIGTERM, SIGINT or SIGHUP arrived (handled on the event loop, never inside the signal
+    /// handler): closes in order as the close command does. Nobody may be there to answer.
+    virtual void onTerminationSignal() { requestClose(); }
 
 private:
     QString appName_;
     QString registryKey_;
     std::unique_ptr<SingleDocTemplate> template_;
+    std::unique_ptr<TerminationSignals> signals_;
     int closeCommand_ = 0;
     bool closing_ = false;
     bool closeDeferred_ = false;

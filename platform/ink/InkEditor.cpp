@@ -317,6 +317,7 @@ void InkEditor::setModified(bool modified) {
 
 void InkEditor::updateModifiedFromHistory() {
     modified_ = unrecordedChange_ || document_->availableUndoSteps() != savedSteps_;
+    emit edited();
 }
 
 bool InkEditor::canUndo() const {
@@ -581,8 +582,10 @@ void InkEditor::changeSpace(qreal y, qreal delta) {
 }
 
 void InkEditor::markModified() {
-    if (!loading_)
-        modified_ = true;
+    if (loading_)
+        return;
+    modified_ = true;
+    emit edited();
 }
 
 void InkEditor::textEdited() {
