@@ -95,6 +95,7 @@ InkEditor::InkEditor(QWidget* parent)
             [this] { relayout(); });
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, viewport(),
             [this] { viewport()->update(); });
+    cache_.onTileDrawn([this](const QRect& r) { viewport()->update(r); });
     relayout();
 }
 
@@ -457,7 +458,7 @@ void InkEditor::commitInk(StrokeChange change) {
 void InkEditor::applyInk(const StrokeChange& change, bool forward) {
     const auto& added = forward ? change.added : change.removed;
     const auto& removed = forward ? change.removed : change.added;
-    const StrokeId topBefore = ink_.count() ? ink_.ids().back() : 0;
+    const StrokeId topBefore = ink_.topId();
     const QRectF touched = ink_.apply(change, forward);
     for (const auto& [id, s] : removed)
         if (!ink_.find(id))

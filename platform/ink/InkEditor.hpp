@@ -54,6 +54,8 @@ public:
     NoteContent content() const;
 
     bool isModified() const { return modified_; }
+    /// True while dense ink of the visible page is still being drawn in the background.
+    bool isDrawingInk() const { return cache_.isRendering(); }
     /// Sets or clears the modified flag; the undo history is left alone. Clearing it makes
     /// the present content the saved state: undoing or redoing back to it clears the flag.
     void setModified(bool modified);
