@@ -288,10 +288,18 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(st.st_mode)) {
-        fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
-        return std::nullopt;
+    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            return std::nullopt;
+        }
+        // A file without write permission is not replaced, not even by the superuser, for
+        // whom the permission check alone would pass.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::faccessat(parent.get(), parsed->leaf().c_str(), W_OK, AT_EACCESS) != 0) {
+            fail(EACCES);
+            return std::nullopt;
+        }
     }
     std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), parsed->leaf());
     if (!file) {
