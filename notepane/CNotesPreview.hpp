@@ -3,6 +3,7 @@
 #include "notepane/EditorCommands.hpp"
 #include "notepane/NoteFile.hpp"
 #include "notepane/NoteFingerprint.hpp"
+#include "notepane/SnapshotWriter.hpp"
 #include "platform/framework/View.hpp"
 #include "platform/storage/FileWatcher.hpp"
 
@@ -79,6 +80,11 @@ public:
     /// when it holds no backslash).
     static QString TitleFor(const QString& path);
 
+    /// The background snapshot of the open note's unsaved edits.
+    SnapshotWriter& snapshots() { return snapshots_; }
+    /// The open note's unsaved edits; nullopt when there are none or the pane holds no note.
+    std::optional<NoteSnapshot> UnsavedEdits() const;
+
     /// The main frame's command bar; nullptr outside a main frame.
     pf::CommandBar* commandBar() const;
     /// The editing commands bound on this pane.
@@ -116,4 +122,5 @@ private:
     std::optional<NoteFingerprint> held_; ///< what the file at heldPath_ held when last read
     QString heldPath_;                    ///< or written here
     bool removedOutside_ = false;         ///< the open note's file was removed by another program
+    SnapshotWriter snapshots_;
 };

@@ -2,8 +2,10 @@
 
 #include "platform/format/NoteStream.hpp"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class NoteFingerprint;
 
@@ -36,6 +38,8 @@ public:
     /// the file written holds.
     static bool write(const QString& path, pf::ink::InkEditor& editor,
                       Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr);
+    /// The bytes a write would put in the file; nullopt when the editor cannot give them.
+    static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 
     /// Stream-in callback: reads up to `count` bytes from the context's file. 0 to go on (a
     /// count of 0 then ends the stream), else the system error code.

@@ -3,9 +3,9 @@
 // fsynced, renamed over the note, and the folder fsynced. "ratio" is the save over that.
 #include "notepane/NoteFile.hpp"
 #include "platform/device/Device.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
-#include "platform/format/NoteCodec.hpp"
 
 #include <QApplication>
 #include <QRandomGenerator>

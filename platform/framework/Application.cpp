@@ -7,6 +7,7 @@
 #include "platform/framework/SingleInstance.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/LeftoverSweep.hpp"
+#include "platform/system/TerminationSignals.hpp"
 
 #include <QApplication>
 #include <QDateTime>
@@ -25,6 +26,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    signals_.reset();
     template_.reset();
     if (current == this)
         current = nullptr;
@@ -34,19 +36,9 @@ Application* Application::instance() {
     return current;
 }
 
-int Application::run(int argc, char** argv) {
+int Application::runWindow(int argc, char** argv) {
     const QDateTime started = QDateTime::currentDateTime();
     QApplication qapp(argc, argv);
-    QTextStream err(stderr);
-    const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
-    if (folder.empty()) {
-        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName() << " [--device DIR]\n";
-        return 2;
-    }
-    if (!Device::open(folder)) {
-        err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
-        return 1;
-    }
     // Two programs on one device folder would save over each other's notes.
     takeName();
     SingleInstance instance(Device::folder());
@@ -57,7 +49,7 @@ int Application::run(int argc, char** argv) {
         return 0;
     case SingleInstance::Outcome::Unreachable:
     case SingleInstance::Outcome::Failed:
-        err << instance.message() << "\n";
+        QTextStream(stderr) << instance.message() << "\n";
         Prompts::messageBox(instance.message(), MessageButtons::Ok, MessageIcon::Error);
         return 1;
     }
@@ -87,6 +79,10 @@ bool Application::start() {
         return false;
     if (FrameWindow* frame = mainWindow())
         QObject::connect(frame, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    // A logout, a shutdown or `kill` closes in order instead of ending the program mid-edit.
+    signals_ = std::make_unique<TerminationSignals>();
+    QObject::connect(signals_.get(), &TerminationSignals::arrived, qApp,
+                     [this](int) { onTerminationSignal(); });
     return true;
 }
 
@@ -111,7 +107,7 @@ void Application::hideApplication() {
         frame->hide();
 }
 
-void Application::closeAllDocuments(bool) {
+void Application::closeAllDocuments() {
     if (template_)
         template_->closeDocument();
 }

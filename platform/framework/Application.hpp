@@ -8,6 +8,8 @@
 
 namespace pf {
 
+class TerminationSignals;
+
 class Document;
 class FrameWindow;
 class SingleDocTemplate;
@@ -34,11 +36,12 @@ public:
         Q_UNUSED(workingFolder);
     }
 
-    /// Runs the program: the Qt application, the device folder chosen by `--device DIR`,
-    /// initInstance, then the event loop until the main window is gone. Returns the exit code.
-    /// When the program already runs on that device folder, this start hands its command line
-    /// to that one and ends (0), or ends with a message (1) when that one does not answer.
-    int run(int argc, char** argv);
+    /// Runs the window on the device folder already opened (Device::open): the Qt
+    /// application, initInstance, then the event loop until the main window is gone. Returns
+    /// the exit code. When the program already runs on that device folder, this start hands
+    /// its command line to that one and ends (0), or ends with a message (1) when that one
+    /// does not answer.
+    int runWindow(int argc, char** argv);
     /// Names the application and runs initInstance inside an existing Qt application (the
     /// device folder must be open). Tests start the program this way.
     bool start();
@@ -58,12 +61,15 @@ public:
     /// Hides the application's windows, the main window first.
     void hideApplication();
     /// Closes every document; the application ends when its main window is gone.
-    void closeAllDocuments(bool endSession);
+    void closeAllDocuments();
 
     /// The command that closes the application in order; the window's close button and the
     /// end of the desktop session give it (after any prompt that is waiting for its answer).
     void setCloseCommand(int command) { closeCommand_ = command; }
     void requestClose();
+    /// SIGTERM, SIGINT or SIGHUP arrived (handled on the event loop, never inside the signal
+    /// handler): closes in order as the close command does. Nobody may be there to answer.
+    virtual void onTerminationSignal() { requestClose(); }
 
 private:
     /// Names the application after its program file; message boxes carry the name.
@@ -72,6 +78,7 @@ private:
     QString appName_;
     QString registryKey_;
     std::unique_ptr<SingleDocTemplate> template_;
+    std::unique_ptr<TerminationSignals> signals_;
     int closeCommand_ = 0;
     bool closing_ = false;
     bool closeDeferred_ = false;

@@ -99,11 +99,6 @@ void CommandBar::addMenuShortcut(const QKeySequence& keys, QToolButton* button,
     connect(shortcut, &QShortcut::activated, button, &QToolButton::showMenu);
 }
 
-bool CommandBar::addAdornments(unsigned flags) {
-    // The handheld's optional adornments (help, OK) have no place on a desktop window bar.
-    return flags == 0;
-}
-
 bool CommandBar::loadToolBar(const ToolBarResource& toolBar) {
     if (!frame_)
         return false;

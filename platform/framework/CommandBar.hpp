@@ -55,8 +55,6 @@ public:
     /// Adds the drop-down buttons of the menu bar, each opening a QMenu of the frame's actions
     /// for the items of its pop-up. False when the resource holds no button.
     bool insertMenuBar(const MenuBarResource& menuBar);
-    /// Adds the bar's standard buttons; this desktop bar has none to add for flags 0.
-    bool addAdornments(unsigned flags);
     /// Adds the toolbar's buttons, the frame's actions with their pictures. False when the
     /// pictures cannot be loaded or do not match the buttons.
     bool loadToolBar(const ToolBarResource& toolBar);

@@ -1,15 +1,21 @@
 #include "platform/ink/InkCache.hpp"
 
+#include "platform/ink/CoverageMask.hpp"
+#include "platform/ink/StrokeOutline.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
 #include <cmath>
+#include <cstring>
 
 namespace pf::ink {
 namespace {
 
 constexpr int T = InkCache::TileSize;
+// The longest one paint spends handing out tiles.
+constexpr qint64 ScheduleNanoseconds = 4'000'000;
 
 int tileIndex(qreal devicePixel) {
     // Page coordinates are held within +-1e6 units, so tile numbers fit an int at any zoom.
@@ -24,14 +30,11 @@ QRect tileRange(const QRectF& device) {
                         tileIndex(std::nextafter(device.bottom(), device.top()))));
 }
 
-QTransform pageToTile(QPoint origin, qreal deviceScale) {
-    return QTransform(deviceScale, 0, 0, deviceScale, -origin.x(), -origin.y());
-}
-
 } // namespace
 
 InkCache::InkCache() {
-    pool_.setMaxThreadCount(QThread::idealThreadCount());
+    // One core is left to the window's own thread.
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
 }
 
 InkCache::~InkCache() {
@@ -90,10 +93,7 @@ void InkCache::addOnTop(const Stroke& stroke) {
                                                       .translated(-tx * T, -ty * T);
                 continue;
             }
-            QPainter p(&tile.image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setTransform(pageToTile(QPoint(tx * T, ty * T), ds));
-            StrokePainter::drawClipped(p, stroke, pageRectOf(it->first, QRect(0, 0, T, T)));
+            drawStroke(tile.image, QPoint(tx * T, ty * T), ds, QRect(0, 0, T, T), stroke);
         }
     }
 }
@@ -115,25 +115,84 @@ QRect InkCache::viewportRectOf(Key k) const {
         .toAlignedRect();
 }
 
+void InkCache::drawStroke(QImage& image, QPoint origin, qreal deviceScale, const QRect& clip,
+                          const Stroke& stroke) {
+    thread_local StrokeOutline outline;
+    thread_local CoverageMask mask(QSize(T, T));
+    const QRectF device = QRectF(clip).translated(origin);
+    outline.build(stroke, deviceScale,
+                  QRectF(device.topLeft() / deviceScale, device.size() / deviceScale));
+    const QPointF offset = -QPointF(origin);
+    for (const QPolygonF& polygon : outline.polygons())
+        mask.add(polygon, deviceScale, offset);
+    mask.fillInto(image, qPremultiply(stroke.color), clip);
+}
+
 void InkCache::drawTile(QImage& image, QPoint origin, qreal deviceScale, const QRegion& dirty,
                         const std::vector<std::shared_ptr<const Stroke>>& strokes) {
-    QPainter p;
+    // The dirty part is drawn as its bounding rectangle, which the strokes were chosen for.
+    const QRect clip = dirty.boundingRect() & QRect(0, 0, T, T);
     if (image.isNull()) {
         image = QImage(T, T, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        p.begin(&image);
     } else {
-        p.begin(&image);
-        p.setClipRegion(dirty);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(dirty.boundingRect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            std::memset(image.scanLine(y) + clip.left() * 4, 0, std::size_t(clip.width()) * 4);
     }
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(pageToTile(origin, deviceScale));
-    const QRectF clip = p.transform().inverted().mapRect(QRectF(dirty.boundingRect()));
     for (const auto& stroke : strokes)
-        StrokePainter::drawClipped(p, *stroke, clip);
+        drawStroke(image, origin, deviceScale, clip, *stroke);
+}
+
+void InkCache::drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer) {
+    const int columns = (image.width() + T - 1) / T;
+    const int rows = (image.height() + T - 1) / T;
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    // A band of tile rows at a time keeps every thread busy without holding a second copy
+    // of a large image.
+    const int bandRows = std::max(1, 4 * pool.maxThreadCount() / std::max(1, columns));
+    std::vector<QImage> tiles;
+    for (int top = 0; top < rows; top += bandRows) {
+        const int bottom = std::min(rows, top + bandRows);
+        tiles.assign(std::size_t((bottom - top) * columns), QImage());
+        for (int ty = top; ty < bottom; ++ty) {
+            for (int tx = 0; tx < columns; ++tx) {
+                const QPoint origin(tx * T, ty * T);
+                const QRectF page(QPointF(origin) / deviceScale, QSizeF(T, T) / deviceScale);
+                auto strokes = strokesIn(layer, page, {});
+                if (strokes.empty())
+                    continue;
+                QImage* tile = &tiles[std::size_t((ty - top) * columns + tx)];
+                pool.start([tile, origin, deviceScale, strokes = std::move(strokes)] {
+                    drawTile(*tile, origin, deviceScale, QRect(0, 0, T, T), strokes);
+                });
+            }
+        }
+        pool.waitForDone();
+        QPainter painter(&image);
+        for (int ty = top; ty < bottom; ++ty)
+            for (int tx = 0; tx < columns; ++tx)
+                if (const QImage& tile = tiles[std::size_t((ty - top) * columns + tx)];
+                    !tile.isNull())
+                    painter.drawImage(QPoint(tx * T, ty * T), tile);
+    }
+}
+
+std::vector<std::shared_ptr<const Stroke>> InkCache::strokesIn(const StrokeLayer& layer,
+                                                               const QRectF& area,
+                                                               const std::set<StrokeId>& hidden) {
+    std::vector<std::shared_ptr<const Stroke>> strokes;
+    for (StrokeId id : layer.near(area))
+        if (!hidden.count(id))
+            strokes.push_back(layer.share(id));
+    return strokes;
+}
+
+void InkCache::drawStrokes(QPainter& painter,
+                           const std::vector<std::shared_ptr<const Stroke>>& strokes,
+                           const QRectF& clip) {
+    for (const auto& stroke : strokes)
+        StrokePainter::drawClipped(painter, *stroke, clip);
 }
 
 void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidden) {
@@ -141,8 +200,26 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
     const qreal ds = scale_ * dpr_;
     const int epoch = *epoch_;
     std::size_t immediateLeft = immediatePoints_;
+    QElapsedTimer spent;
+    spent.start();
     for (int ty = range.top(); ty <= range.bottom(); ++ty) {
         for (int tx = range.left(); tx <= range.right(); ++tx) {
+            if (spent.nsecsElapsed() > ScheduleNanoseconds) {
+                // Handing out many tiles takes a while: the rest wait for the next turn of
+                // the event loop, which the window may use first.
+                if (!resumePosted_) {
+                    resumePosted_ = true;
+                    QMetaObject::invokeMethod(
+                        &receiver_,
+                        [this] {
+                            resumePosted_ = false;
+                            if (shown_)
+                                shown_(QRect(QPoint(0, 0), size_));
+                        },
+                        Qt::QueuedConnection);
+                }
+                return;
+            }
             const Key k = key(tx, ty);
             auto [it, added] = tiles_.try_emplace(k);
             Tile& tile = it->second;
@@ -150,14 +227,11 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                 tile.dirty = QRect(0, 0, T, T);
             if (tile.busy || tile.dirty.isEmpty())
                 continue;
-            std::vector<std::shared_ptr<const Stroke>> strokes;
+            std::vector<std::shared_ptr<const Stroke>> strokes =
+                strokesIn(layer, pageRectOf(k, tile.dirty.boundingRect()), hidden);
             std::size_t points = 0;
-            for (StrokeId id : layer.near(pageRectOf(k, tile.dirty.boundingRect()))) {
-                if (hidden.count(id))
-                    continue;
-                strokes.push_back(layer.share(id));
-                points += strokes.back()->points.size();
-            }
+            for (const auto& stroke : strokes)
+                points += stroke->points.size();
             const QRegion dirty = std::exchange(tile.dirty, QRegion());
             const QPoint origin(tx * T, ty * T);
             if (points <= immediateLeft) {

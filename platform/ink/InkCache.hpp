@@ -48,7 +48,8 @@ public:
     /// True while tiles of the visible part are waiting to be drawn or being drawn.
     bool isRendering() const;
     /// Called, on the cache's thread, with the viewport rectangle of each tile that a thread
-    /// of the pool has finished: the place to repaint.
+    /// of the pool has finished, or of the whole viewport when tiles wait to be handed out:
+    /// the place to repaint.
     void onTileDrawn(std::function<void(const QRect&)> shown) { shown_ = std::move(shown); }
     /// Tiles with more points than this go to the pool (0: all of them; the default suits
     /// the screen).
@@ -59,8 +60,25 @@ public:
     /// page unit. Safe on any thread: it touches nothing but its arguments.
     static void drawTile(QImage& image, QPoint origin, qreal deviceScale, const QRegion& dirty,
                          const std::vector<std::shared_ptr<const Stroke>>& strokes);
+    /// The strokes of `layer` that meet `area` (page units), in drawing order, without those
+    /// in `hidden`: what a tile over `area` draws.
+    static std::vector<std::shared_ptr<const Stroke>>
+    strokesIn(const StrokeLayer& layer, const QRectF& area, const std::set<StrokeId>& hidden);
+    /// Draws all the ink of `layer` onto `image` (its top-left corner the page's, `deviceScale`
+    /// pixels a page unit) in tiles drawn as the pane's are, on a pool of threads.
+    static void drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer);
+    /// Draws the pieces of `strokes` that meet `clip` (page units) onto `painter`, which maps
+    /// page units to its device, filling the outlines the tiles fill: the vector ink of PDF,
+    /// SVG and print.
+    static void drawStrokes(QPainter& painter,
+                            const std::vector<std::shared_ptr<const Stroke>>& strokes,
+                            const QRectF& clip);
 
 private:
+    /// Blends `stroke` over the tile within `clip` (tile pixels).
+    static void drawStroke(QImage& image, QPoint origin, qreal deviceScale, const QRect& clip,
+                           const Stroke& stroke);
+
     struct Tile {
         QImage image;  ///< null until first drawn
         QRegion dirty; ///< tile pixels still to draw
@@ -86,6 +104,7 @@ private:
     qreal scrollY_ = 0;
     std::size_t immediatePoints_ = DefaultImmediatePoints;
     std::function<void(const QRect&)> shown_;
+    bool resumePosted_ = false;
     /// Counts tile sets: work begun for an older one is dropped when it finishes.
     std::shared_ptr<std::atomic<int>> epoch_ = std::make_shared<std::atomic<int>>(0);
     QObject receiver_; ///< finished tiles come back through its thread's event loop

@@ -55,8 +55,12 @@ void StrokeOutline::build(const Stroke& stroke, qreal deviceScale, const QRectF&
         const QPointF c = at(pts[i]);
         const QPointF s = i == 0 ? c : (at(pts[i - 1]) + c) / 2;
         const QPointF e = i + 1 == pts.size() ? c : (c + at(pts[i + 1])) / 2;
-        const QRectF box = QRectF(s, e).normalized().united(QRectF(c, QSizeF(0, 0)));
-        if (!box.adjusted(-margin, -margin, margin, margin).intersects(clip)) {
+        // The curve lies within the triangle of its three points.
+        const QRectF box(QPointF(std::min({s.x(), c.x(), e.x()}) - margin,
+                                 std::min({s.y(), c.y(), e.y()}) - margin),
+                         QPointF(std::max({s.x(), c.x(), e.x()}) + margin,
+                                 std::max({s.y(), c.y(), e.y()}) + margin));
+        if (!box.intersects(clip)) {
             finishRun();
             continue;
         }

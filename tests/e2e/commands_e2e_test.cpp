@@ -146,26 +146,34 @@ private slots:
     void theKeyboardOpensTheMenus_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inNote"); // the focus in the note's editor, else in the tree
         QTest::addColumn<QString>("menu");
-        QTest::newRow("Alt+E") << int(Qt::Key_E) << int(Qt::AltModifier) << "editMenu";
-        QTest::newRow("Alt+T") << int(Qt::Key_T) << int(Qt::AltModifier) << "toolsMenu";
-        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << "editMenu";
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << int(Qt::AltModifier) << false << "editMenu";
+        QTest::newRow("Alt+T") << int(Qt::Key_T) << int(Qt::AltModifier) << false << "toolsMenu";
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << false << "editMenu";
+        QTest::newRow("Alt+T in the note")
+            << int(Qt::Key_T) << int(Qt::AltModifier) << true << "toolsMenu";
     }
     void theKeyboardOpensTheMenus() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(bool, inNote);
         QFETCH(QString, menu);
         TempDevice device;
         RunningApp app;
+        app.app().onNewDevice(); // the welcome note, open in the pane
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        QWidget* tree = app.frame()->tree();
-        tree->setFocus();
-        QTRY_VERIFY(tree->hasFocus());
+        pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
+        const QString text = editor->content().text;
+        QWidget* focus = inNote ? static_cast<QWidget*>(editor) : app.frame()->tree();
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
         QCOMPARE(menuOpenedBy([&] {
-                     QTest::keyClick(tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                     QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
                  }),
                  menu);
+        QCOMPARE(editor->content().text, text); // the key typed nothing
     }
 
     void aFocusedMenuButtonOpensOnReturnAndSpace_data() {

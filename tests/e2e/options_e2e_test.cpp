@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
 
 using namespace testing_support;
 

@@ -22,7 +22,7 @@ void tap(pf::TreeControl& tree, pf::TreeItem item);
 /// A right click on the item's row, sent through the window as the system delivers it (that is
 /// what makes the toolkit ask for a context menu too). Returns the point in the window.
 QPoint rightClick(RunningApp& app, pf::TreeControl& tree, pf::TreeItem item);
-/// A click on the command bar's button for `command`.
+/// A click on the command bar's picture button that shows the action of `command`.
 void clickButton(RunningApp& app, int command);
 /// Tools > Close from the menu, then lets the window go.
 void toolsClose(RunningApp& app);
@@ -30,6 +30,11 @@ void toolsClose(RunningApp& app);
 void drawLine(QWidget* page, QPoint from, QPoint to);
 /// A lasso drawn with the mouse as a rectangle around `area`.
 void lasso(QWidget* page, QRect area);
+/// A click at the top of the open note, then `text` typed there.
+void typeInNote(RunningApp& app, const QString& text);
+/// Auto-save turned on, as the Options dialog stores it: a note the pane saves back is
+/// written without a question.
+void turnOnAutoSave();
 
 } // namespace person
 } // namespace testing_support

@@ -248,7 +248,7 @@ private slots:
         QVERIFY(app.start());
         QPointer<pf::FrameWindow> frame = app.frame();
         log.clear();
-        app.closeAllDocuments(true);
+        app.closeAllDocuments();
         QCOMPARE(log, Log({"top:destroy", "bottom:destroy"}));
         QVERIFY(!app.document());
         QTRY_VERIFY(frame.isNull());

@@ -1,6 +1,9 @@
-// The ink filled from stroke outlines against the same strokes drawn by Qt's own stroker with
-// a round pen, piece by piece (the way the ink was drawn before outlines): the two may differ
-// only by antialiasing, at two zooms, two device pixel ratios, with and without pressure.
+// The ink filled from stroke outlines, by a painter and through the tiles of the ink cache,
+// against the same strokes drawn by Qt's own stroker with a round pen, piece by piece (the way
+// the ink was drawn before outlines): they may differ only by antialiasing, at two zooms, two
+// device pixel ratios, with and without pressure. And tiles drawn on the cache's thread pool
+// give the same pixels as the same ink drawn at once on the test's own thread.
+#include "platform/ink/InkCache.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
 #include <QImage>
@@ -9,12 +12,14 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 using namespace pf::ink;
 
 namespace {
 
 constexpr QSize Page(240, 180);
+constexpr QSize Viewport(300, 200);
 
 QPointF at(const InkPoint& p) {
     return {p.x, p.y};
@@ -109,15 +114,62 @@ std::pair<int, int> neighbourhood(const QImage& image, int x, int y) {
     return {low, high};
 }
 
-QImage render(const std::vector<Stroke>& ink, qreal zoom, qreal dpr, bool reference) {
+void addWalks(StrokeLayer& layer, int strokes, int points, quint32 seed) {
+    QRandomGenerator random(seed);
+    for (int s = 0; s < strokes; ++s) {
+        Stroke stroke;
+        stroke.color = s % 3 ? 0xff000000 : 0xc02050c0;
+        QPointF p(random.bounded(Viewport.width()), random.bounded(Viewport.height()));
+        for (int i = 0; i < points; ++i) {
+            p += QPointF(random.bounded(6.0) - 3, random.bounded(6.0) - 3);
+            stroke.points.push_back({float(p.x()), float(p.y()), float(random.bounded(1.0))});
+        }
+        layer.add(std::move(stroke));
+    }
+}
+
+/// `screen` painted from the cache until none of its visible tiles is still being drawn.
+void settle(QImage& screen, InkCache& cache, const StrokeLayer& layer, QColor paper) {
+    const QSize viewport = screen.deviceIndependentSize().toSize();
+    auto paint = [&] {
+        screen.fill(paper);
+        QPainter p(&screen);
+        cache.paint(p, QRect(QPoint(0, 0), viewport), layer, {});
+    };
+    paint();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT((paint(), !cache.isRendering()), 20000); }();
+    paint();
+}
+
+/// The viewport painted on white from the cache, its tiles all drawn.
+QImage settled(InkCache& cache, const StrokeLayer& layer, qreal dpr) {
+    QImage screen(Viewport * dpr, QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(dpr);
+    settle(screen, cache, layer, Qt::white);
+    return screen;
+}
+
+enum Way { Reference, Painter, Tiles };
+
+QImage render(const std::vector<Stroke>& ink, qreal zoom, qreal dpr, Way way) {
     QImage image((Page * zoom * dpr), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    if (way == Tiles) {
+        StrokeLayer layer;
+        for (const Stroke& s : ink)
+            layer.add(s);
+        p.end();
+        InkCache cache;
+        cache.setGeometry(Page * zoom, dpr, zoom, 0);
+        settle(image, cache, layer, Qt::transparent);
+        return image;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(zoom, zoom);
     for (const Stroke& s : ink)
-        reference ? referenceDraw(p, s) : StrokePainter::draw(p, s);
+        way == Reference ? referenceDraw(p, s) : StrokePainter::draw(p, s);
     return image;
 }
 
@@ -131,22 +183,26 @@ private slots:
         QTest::addColumn<qreal>("dpr");
         QTest::addColumn<bool>("pressure");
         QTest::addColumn<bool>("longStroke");
-        for (qreal zoom : {1.0, 2.5})
-            for (qreal dpr : {1.0, 2.0})
-                for (bool pressure : {false, true})
-                    for (bool longStroke : {false, true})
-                        QTest::addRow("zoom %g dpr %g%s%s", zoom, dpr, pressure ? " pressure" : "",
-                                      longStroke ? " long" : "")
-                            << zoom << dpr << pressure << longStroke;
+        QTest::addColumn<int>("way");
+        for (int way : {Painter, Tiles})
+            for (qreal zoom : {1.0, 2.5})
+                for (qreal dpr : {1.0, 2.0})
+                    for (bool pressure : {false, true})
+                        for (bool longStroke : {false, true})
+                            QTest::addRow("%s zoom %g dpr %g%s%s",
+                                          way == Tiles ? "tiles" : "painter", zoom, dpr,
+                                          pressure ? " pressure" : "", longStroke ? " long" : "")
+                                << zoom << dpr << pressure << longStroke << way;
     }
     void outlinesPaintWhatThePenPainted() {
         QFETCH(qreal, zoom);
         QFETCH(qreal, dpr);
         QFETCH(bool, pressure);
         QFETCH(bool, longStroke);
+        QFETCH(int, way);
         const std::vector<Stroke> ink = strokes(pressure, longStroke);
-        const QImage ours = render(ink, zoom, dpr, false);
-        const QImage theirs = render(ink, zoom, dpr, true);
+        const QImage ours = render(ink, zoom, dpr, Way(way));
+        const QImage theirs = render(ink, zoom, dpr, Reference);
         // Within antialiasing: a pixel's coverage is near the other picture's at that pixel,
         // or within what the other picture has one device pixel away.
         int inked = 0, off = 0;
@@ -167,6 +223,46 @@ private slots:
         // Where a line crosses itself, overlapping edges add up their coverage differently in
         // the two ways of drawing: a few pixels in ten thousand.
         QVERIFY2(off * 2000 <= inked, qPrintable(QStringLiteral("%1 of %2").arg(off).arg(inked)));
+    }
+
+    void tilesDrawnOnThreadsMatchOneDrawing_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("100%") << 1.0 << 1.0;
+        QTest::newRow("250% at two device pixels a pixel") << 2.0 << 2.5;
+    }
+    void tilesDrawnOnThreadsMatchOneDrawing() {
+        QFETCH(qreal, dpr);
+        QFETCH(qreal, scale);
+        StrokeLayer layer;
+        addWalks(layer, 300, 100, 5);
+        InkCache threaded, here;
+        threaded.setImmediatePoints(0);
+        here.setImmediatePoints(std::numeric_limits<std::size_t>::max());
+        for (InkCache* cache : {&threaded, &here})
+            cache->setGeometry(Viewport, dpr, scale, 17);
+
+        const QImage first = settled(here, layer, dpr);
+        QCOMPARE(settled(threaded, layer, dpr), first);
+        QImage blank(first.size(), first.format());
+        blank.setDevicePixelRatio(dpr);
+        blank.fill(Qt::white);
+        QVERIFY(first != blank);
+
+        // Strokes taken away and added: both caches redraw what changed, and agree again.
+        const std::vector<StrokeId> ids = layer.ids();
+        QRectF changed;
+        for (std::size_t i = 0; i < ids.size(); i += 7) {
+            changed |= layer.bounds(ids[i]);
+            StrokeChange change;
+            change.removed.emplace_back(ids[i], *layer.find(ids[i]));
+            layer.apply(change, true);
+        }
+        for (InkCache* cache : {&threaded, &here})
+            cache->invalidate(changed);
+        const QImage after = settled(here, layer, dpr);
+        QVERIFY(after != first);
+        QCOMPARE(settled(threaded, layer, dpr), after);
     }
 };
 

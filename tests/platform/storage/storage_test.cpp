@@ -82,6 +82,9 @@ private slots:
 
     void writeCreatesWithNormalPermissions();
     void writeReplacesWholeContent();
+    void replacedFileKeepsItsPermissionsAndOwner_data();
+    void replacedFileKeepsItsPermissionsAndOwner();
+    void fileWithoutWritePermissionIsNotReplaced();
     void abortedWriteKeepsOldFile();
     void failedWriteKeepsOldFile();
     void commitFailsWhenFolderVanished();
@@ -376,6 +379,47 @@ void StorageTest::writeReplacesWholeContent() {
     QCOMPARE(device_->readFile("\\a.pwi"), QByteArray("short"));
     QVERIFY(!file->write("more")); // a committed writer is done
     QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "a.pwi"}));
+}
+
+void StorageTest::replacedFileKeepsItsPermissionsAndOwner_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("group reads") << 0640;
+    QTest::newRow("everyone writes") << 0666;
+}
+
+void StorageTest::replacedFileKeepsItsPermissionsAndOwner() {
+    QFETCH(int, mode);
+    device_->writeFile("\\a.pwi", "old");
+    const std::string path = host("\\a.pwi");
+    QCOMPARE(::chmod(path.c_str(), mode_t(mode)), 0);
+    // Only the superuser may give a file away, and only then keep another owner.
+    const bool otherOwner = ::geteuid() == 0;
+    if (otherOwner)
+        QCOMPARE(::chown(path.c_str(), 4321, 4322), 0);
+    const mode_t previous = ::umask(077);
+    const bool written = writeWhole("\\a.pwi", "new");
+    ::umask(previous);
+    QVERIFY(written);
+    QCOMPARE(device_->readFile("\\a.pwi"), QByteArray("new"));
+    struct stat st {};
+    QCOMPARE(::stat(path.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(mode));
+    if (otherOwner) {
+        QCOMPARE(st.st_uid, uid_t(4321));
+        QCOMPARE(st.st_gid, gid_t(4322));
+    }
+}
+
+void StorageTest::fileWithoutWritePermissionIsNotReplaced() {
+    device_->writeFile("\\a.pwi", "read-only note");
+    const std::string path = host("\\a.pwi");
+    QCOMPARE(::chmod(path.c_str(), 0444), 0);
+    QVERIFY(!Storage::createForWriting("\\a.pwi"));
+    QCOMPARE(Storage::lastError(), EACCES);
+    QCOMPARE(device_->readFile("\\a.pwi"), QByteArray("read-only note"));
+    QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "a.pwi"}));
+    ::chmod(path.c_str(), 0644);
 }
 
 void StorageTest::abortedWriteKeepsOldFile() {
@@ -758,4 +802,4 @@ void StorageTest::leftoverTemporariesOlderThanTheStartGo() {
 }
 
 QTEST_GUILESS_MAIN(StorageTest)
-#include "StorageTest.moc"
+#include "storage_test.moc"

@@ -227,4 +227,4 @@ private slots:
 };
 
 QTEST_MAIN(ScanTest)
-#include "ScanTest.moc"
+#include "scan_test.moc"

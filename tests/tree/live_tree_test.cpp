@@ -140,4 +140,4 @@ private slots:
 };
 
 QTEST_MAIN(LiveTreeTest)
-#include "LiveTreeTest.moc"
+#include "live_tree_test.moc"
