@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace pf::ink {
 namespace {
@@ -28,6 +29,12 @@ QRect tileRange(const QRectF& device) {
     return QRect(QPoint(tileIndex(device.left()), tileIndex(device.top())),
                  QPoint(tileIndex(std::nextafter(device.right(), device.left())),
                         tileIndex(std::nextafter(device.bottom(), device.top()))));
+}
+
+// On Linux a nice value belongs to one thread: the pool's threads give way to the window's.
+void lowerThreadPriority() {
+    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, 0, 5) == 0;
+    Q_UNUSED(lowered);
 }
 
 } // namespace
@@ -195,6 +202,7 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                          strokes = std::move(strokes)]() mutable {
                 if (*epochs != epoch)
                     return;
+                lowerThreadPriority();
                 drawTile(image, origin, ds, dirty, strokes);
                 QMetaObject::invokeMethod(
                     &receiver_,
