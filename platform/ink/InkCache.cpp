@@ -4,7 +4,6 @@
 #include "platform/ink/StrokeOutline.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
 #include <cmath>
@@ -15,8 +14,9 @@ namespace pf::ink {
 namespace {
 
 constexpr int T = InkCache::TileSize;
-// The longest one paint spends handing out tiles.
-constexpr qint64 ScheduleNanoseconds = 4'000'000;
+// The most strokes one paint gathers for the tiles it hands out (a few milliseconds' work);
+// counted rather than timed, so that what one paint shows never depends on the machine's load.
+constexpr std::size_t GatherStrokes = 20000;
 
 int tileIndex(qreal devicePixel) {
     // Page coordinates are held within +-1e6 units, so tile numbers fit an int at any zoom.
@@ -155,11 +155,10 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
     const qreal ds = scale_ * dpr_;
     const int epoch = *epoch_;
     std::size_t immediateLeft = immediatePoints_;
-    QElapsedTimer spent;
-    spent.start();
+    std::size_t gathered = 0;
     for (int ty = range.top(); ty <= range.bottom(); ++ty) {
         for (int tx = range.left(); tx <= range.right(); ++tx) {
-            if (spent.nsecsElapsed() > ScheduleNanoseconds) {
+            if (gathered > GatherStrokes) {
                 // Handing out many tiles takes a while: the rest wait for the next turn of
                 // the event loop, which the window may use first.
                 if (!resumePosted_) {
@@ -188,6 +187,7 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                 if (hidden.count(id))
                     continue;
                 strokes.push_back(layer.share(id));
+                ++gathered;
                 points += strokes.back()->points.size();
             }
             const QRegion dirty = std::exchange(tile.dirty, QRegion());

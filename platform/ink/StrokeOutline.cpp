@@ -18,7 +18,7 @@ constexpr qreal SmoothTurn = 0.26;
 // back over itself; a disc there keeps every point of the line filled.
 constexpr qreal FoldTurn = 2.6;
 // Width changes smaller than this many device pixels are drawn as a step in the edge.
-constexpr qreal WidthStep = 0.5;
+constexpr qreal WidthStep = 0.3;
 constexpr qreal Pi = std::numbers::pi;
 
 QPointF at(const InkPoint& p) {
