@@ -20,6 +20,7 @@
 #include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,9 +64,11 @@ void generate(const std::filesystem::path& storage) {
 // The plain walk: folders and notes under the folder open at `dir`, which it closes.
 std::size_t bareWalk(int dir) {
     std::size_t found = 0;
-    alignas(8) char buffer[32768];
+    // On the heap: a chain of folders nests the walk hundreds deep.
+    std::vector<char> space(32768);
+    char* buffer = space.data();
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        const long n = ::syscall(SYS_getdents64, dir, buffer, space.size());
         if (n <= 0)
             break;
         for (long at = 0; at < n;) {
