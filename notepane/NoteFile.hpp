@@ -2,7 +2,9 @@
 
 #include "platform/format/NoteStream.hpp"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace pf {
 class AtomicFile;
@@ -26,6 +28,8 @@ public:
     /// Writes the editor's whole content to `path` atomically: on any failure, a failing
     /// write inside the stream included, the file at `path` stays as it was.
     static bool write(const QString& path, pf::ink::InkEditor& editor);
+    /// The bytes a write would put in the file; nullopt when the editor cannot give them.
+    static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 
     /// Stream-in callback: reads up to `count` bytes from the context's file. 0 to go on (a
     /// count of 0 then ends the stream), else the system error code.

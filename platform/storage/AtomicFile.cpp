@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pf {
 
@@ -96,6 +98,10 @@ bool AtomicFile::commitWithoutReplacing() {
 }
 
 bool AtomicFile::publish(bool replace) {
+    // A replaced file keeps its permissions and, where this program may set it, its owner;
+    // the new file is written all the same when they cannot be kept.
+    if (replace && pending_)
+        keepAttributesOfTarget();
     if (!finish())
         return false;
     const bool placed =
@@ -110,6 +116,19 @@ bool AtomicFile::publish(bool replace) {
         return false;
     }
     return true;
+}
+
+bool AtomicFile::keepAttributesOfTarget() {
+    struct stat st {};
+    if (!file_.isValid() ||
+        ::fstatat(folder_.get(), target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    // The owner first: changing it clears the set-id bits that the mode then sets again. Only
+    // a privileged program may give a file away; otherwise the group is kept where it can be.
+    const bool owned = ::fchown(file_.get(), st.st_uid, st.st_gid) == 0 ||
+                       ::fchown(file_.get(), static_cast<uid_t>(-1), st.st_gid) == 0;
+    return ::fchmod(file_.get(), st.st_mode & 07777) == 0 && owned;
 }
 
 bool AtomicFile::fail() {

@@ -41,6 +41,9 @@ private:
     /// Removes the temporary file; the target is never touched.
     void abort();
     bool publish(bool replace);
+    /// Gives the temporary file the permissions, owner and group of the file it replaces;
+    /// false when there is none or they could not all be given.
+    bool keepAttributesOfTarget();
     bool fail();
 
     UniqueFd folder_;

@@ -288,10 +288,18 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(st.st_mode)) {
-        fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
-        return std::nullopt;
+    if (::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            return std::nullopt;
+        }
+        // A file without write permission is not replaced, not even by the superuser, for
+        // whom the permission check alone would pass.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::faccessat(parent.get(), parsed->leaf().c_str(), W_OK, AT_EACCESS) != 0) {
+            fail(EACCES);
+            return std::nullopt;
+        }
     }
     std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), parsed->leaf());
     if (!file) {
@@ -348,6 +356,21 @@ bool Storage::copyFile(const QString& from, const QString& to) {
     }
     if (!copy->commitWithoutReplacing())
         return fail(copy->error());
+    return succeed();
+}
+
+bool Storage::createFile(const QString& path, QByteArrayView bytes) {
+    const std::optional<StoragePath> target = parseEntry(path);
+    if (!target)
+        return false;
+    UniqueFd parent = target->openParent();
+    if (!parent.isValid())
+        return fail();
+    std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), target->leaf());
+    if (!file)
+        return fail();
+    if (!file->write(bytes) || !file->commitWithoutReplacing())
+        return fail(file->error());
     return succeed();
 }
 

@@ -78,6 +78,9 @@ private slots:
 
     void writeCreatesWithNormalPermissions();
     void writeReplacesWholeContent();
+    void replacedFileKeepsItsPermissionsAndOwner_data();
+    void replacedFileKeepsItsPermissionsAndOwner();
+    void fileWithoutWritePermissionIsNotReplaced();
     void abortedWriteKeepsOldFile();
     void failedWriteKeepsOldFile();
     void commitFailsWhenFolderVanished();
@@ -316,6 +319,47 @@ void StorageTest::writeReplacesWholeContent() {
     QCOMPARE(device_->readFile("\\a.pwi"), QByteArray("short"));
     QVERIFY(!file->write("more")); // a committed writer is done
     QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "a.pwi"}));
+}
+
+void StorageTest::replacedFileKeepsItsPermissionsAndOwner_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("group reads") << 0640;
+    QTest::newRow("everyone writes") << 0666;
+}
+
+void StorageTest::replacedFileKeepsItsPermissionsAndOwner() {
+    QFETCH(int, mode);
+    device_->writeFile("\\a.pwi", "old");
+    const std::string path = host("\\a.pwi");
+    QCOMPARE(::chmod(path.c_str(), mode_t(mode)), 0);
+    // Only the superuser may give a file away, and only then keep another owner.
+    const bool otherOwner = ::geteuid() == 0;
+    if (otherOwner)
+        QCOMPARE(::chown(path.c_str(), 4321, 4322), 0);
+    const mode_t previous = ::umask(077);
+    const bool written = writeWhole("\\a.pwi", "new");
+    ::umask(previous);
+    QVERIFY(written);
+    QCOMPARE(device_->readFile("\\a.pwi"), QByteArray("new"));
+    struct stat st {};
+    QCOMPARE(::stat(path.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(mode));
+    if (otherOwner) {
+        QCOMPARE(st.st_uid, uid_t(4321));
+        QCOMPARE(st.st_gid, gid_t(4322));
+    }
+}
+
+void StorageTest::fileWithoutWritePermissionIsNotReplaced() {
+    device_->writeFile("\\a.pwi", "read-only note");
+    const std::string path = host("\\a.pwi");
+    QCOMPARE(::chmod(path.c_str(), 0444), 0);
+    QVERIFY(!Storage::createForWriting("\\a.pwi"));
+    QCOMPARE(Storage::lastError(), EACCES);
+    QCOMPARE(device_->readFile("\\a.pwi"), QByteArray("read-only note"));
+    QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "a.pwi"}));
+    ::chmod(path.c_str(), 0644);
 }
 
 void StorageTest::abortedWriteKeepsOldFile() {
@@ -589,9 +633,8 @@ void StorageTest::moveToTrashKeepsEntriesRestorable() {
     QCOMPARE(readHost(trash / "info" / "a b.pwi.2.trashinfo"),
              "[Trash Info]\nPath=" + where + "\nDeletionDate=2026-03-04T05:06:07\n");
     QVERIFY(readHost(trash / "info" / "f.trashinfo")
-                .contains("Path=" + QFile::encodeName(
-                                        QString::fromStdString(host("\\f").string())) +
-                          "\n"));
+                .contains("Path=" +
+                          QFile::encodeName(QString::fromStdString(host("\\f").string())) + "\n"));
 }
 
 void StorageTest::moveToTrashRefusals() {
@@ -611,7 +654,8 @@ void StorageTest::moveToTrashRefusals() {
 
 void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
     // A device on the memory file system at /dev/shm, the home trash elsewhere.
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     const fs::path top = "/dev/shm";
     if (::stat(top.c_str(), &shm) != 0 || ::stat(device_->folder().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev || ::access(top.c_str(), W_OK) != 0)
@@ -641,9 +685,9 @@ void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
         (fs::path(shmDevice.path().toStdString()) / "Storage" / "My Documents" / "n.pwi")
             .lexically_relative(top)
             .string();
-    QVERIFY2(info.contains("\nPath=" +
-                           QByteArray::fromStdString(relative).replace(" ", "%20") + "\n"),
-             info.constData());
+    QVERIFY2(
+        info.contains("\nPath=" + QByteArray::fromStdString(relative).replace(" ", "%20") + "\n"),
+        info.constData());
 }
 
 QTEST_GUILESS_MAIN(StorageTest)
