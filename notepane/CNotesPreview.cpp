@@ -168,6 +168,8 @@ void CNotesPreview::ResetForNewNote() {
     const CQuilleryDoc* d = doc();
     editor_->setPageStyle(NewNoteSettings::PageStyleFromIndex(d->NewNotePageStyle));
     editor_->setZoom(NewNoteSettings::ZoomFromText(d->NewNoteZoom));
+    // The new note's page is as wide as the pane shows it; its text wraps there from now on.
+    editor_->fitPageWidthToView();
     const NewNoteSettings::ViewType view = NewNoteSettings::ViewFromText(d->NewNoteViewType);
     editor_->setView(view.view);
     if (view.inkMode)

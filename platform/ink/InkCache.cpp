@@ -8,16 +8,21 @@
 namespace pf::ink {
 
 QTransform InkCache::pageToViewport() const {
-    return QTransform::fromTranslate(0, -scrollY_).scale(scale_, scale_);
+    return QTransform::fromTranslate(-scrollX_, -scrollY_).scale(scale_, scale_);
 }
 
-void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY) {
-    if (viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ && scrollY == scrollY_)
+void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale,
+                           QPointF scroll) {
+    const qreal scrollY = scroll.y();
+    if (viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ &&
+        scroll.x() == scrollX_ && scrollY == scrollY_)
         return;
     const qreal shift = (scrollY_ - scrollY) * dpr_;
-    const bool scrolledOnly =
-        !pixmap_.isNull() && viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ &&
-        shift == std::round(shift) && std::abs(scrollY - scrollY_) < size_.height();
+    const bool scrolledOnly = !pixmap_.isNull() && viewportSize == size_ &&
+                              devicePixelRatio == dpr_ && scale == scale_ &&
+                              scroll.x() == scrollX_ && shift == std::round(shift) &&
+                              std::abs(scrollY - scrollY_) < size_.height();
+    scrollX_ = scroll.x();
     scrollY_ = scrollY;
     if (scrolledOnly) {
         // Keep what is still in view and draw only the strip that scrolled in.

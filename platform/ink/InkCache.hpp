@@ -15,8 +15,9 @@ namespace pf::ink {
 /// screen's device pixel ratio and redrawn only where strokes changed.
 class InkCache {
 public:
-    /// Places the cache over the viewport; anything different from before drops it whole.
-    void setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY);
+    /// Places the cache over the viewport, scrolled by `scroll` (viewport pixels); a vertical
+    /// scroll keeps what stays in view, anything else different from before drops it whole.
+    void setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, QPointF scroll);
     void invalidate(const QRectF& pageRect);
     void invalidateAll() { dirty_ = QRect(QPoint(0, 0), size_); }
     /// Draws `stroke` on top of the cached ink: a stroke added above all others.
@@ -34,6 +35,7 @@ private:
     QSize size_;
     qreal dpr_ = 1;
     qreal scale_ = 1;
+    qreal scrollX_ = 0;
     qreal scrollY_ = 0;
 };
 

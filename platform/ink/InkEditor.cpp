@@ -3,6 +3,7 @@
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkRegistration.hpp"
 #include "platform/ink/InkUndoItem.hpp"
+#include "platform/ink/NoteCodec.hpp"
 #include "platform/ink/PageBackground.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
@@ -45,7 +46,7 @@ InkEditor::InkEditor(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::IBeamCursor);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -115,10 +116,13 @@ void InkEditor::setContent(const NoteContent& note) {
     pageStyle_ = note.pageStyle;
     view_ = note.view;
     zoom_ = std::clamp(note.zoom, MinZoom, MaxZoom);
+    pageWidth_ =
+        note.pageWidth > 0 ? std::clamp(note.pageWidth, MinPageWidth, NoteCodec::kMaxPageWidth) : 0;
     viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
     --loading_;
     modified_ = false;
     verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
     relayout();
     cache_.invalidateAll();
     viewport()->update();
@@ -134,6 +138,7 @@ NoteContent InkEditor::content() const {
     note.pageStyle = pageStyle_;
     note.view = view_;
     note.zoom = zoom_;
+    note.pageWidth = pageWidth_;
     note.unknown = unknown_;
     return note;
 }
@@ -165,12 +170,31 @@ void InkEditor::setZoom(int percent) {
     const int zoom = std::clamp(percent, MinZoom, MaxZoom);
     if (zoom == zoom_)
         return;
-    // Keep the top of the visible part of the page where it is.
+    // Keep the top left corner of the visible part of the page where it is.
     const qreal top = verticalScrollBar()->value() / scale();
+    const qreal left = horizontalScrollBar()->value() / scale();
     zoom_ = zoom;
     relayout();
     verticalScrollBar()->setValue(int(std::lround(top * scale())));
+    horizontalScrollBar()->setValue(int(std::lround(left * scale())));
     viewport()->update();
+}
+
+void InkEditor::setPageWidth(int width) {
+    const int held = std::clamp(width, MinPageWidth, NoteCodec::kMaxPageWidth);
+    if (held == pageWidth())
+        return;
+    pageWidth_ = held;
+    markModified();
+    relayout();
+    viewport()->update();
+}
+
+void InkEditor::fitPageWidthToView() {
+    // An editor not laid out yet has no width worth giving the page.
+    const int shown = int(std::floor(viewport()->width() / scale()));
+    if (shown >= MinPageWidth)
+        setPageWidth(shown);
 }
 
 void InkEditor::setView(int view) {
@@ -312,6 +336,10 @@ void InkEditor::setSelection(int start, int end) {
 
 qreal InkEditor::lineHeight() const {
     return QFontMetricsF(document_->defaultFont()).height();
+}
+
+qreal InkEditor::textBottom() const {
+    return textOrigin().y() + document_->size().height();
 }
 
 int InkEditor::textLength() const {
@@ -469,7 +497,8 @@ void InkEditor::textEdited() {
 // --- geometry ---------------------------------------------------------------------------
 
 QTransform InkEditor::pageToViewport() const {
-    return QTransform::fromTranslate(0, -verticalScrollBar()->value()).scale(scale(), scale());
+    return QTransform::fromTranslate(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
+        .scale(scale(), scale());
 }
 
 QPointF InkEditor::toPage(QPointF viewportPoint) const {
@@ -483,7 +512,8 @@ QPointF InkEditor::textOrigin() const {
 void InkEditor::relayout() {
     const qreal z = scale();
     const QPointF origin = textOrigin();
-    const qreal width = std::max<qreal>(40, viewport()->width() / z - origin.x());
+    // The text wraps at the page's width, never at the editor's: ink keeps its place on it.
+    const qreal width = std::max<qreal>(40, pageWidth() - origin.x());
     if (document_->textWidth() != width)
         document_->setTextWidth(width);
     const qreal viewHeight = viewport()->height() / z;
@@ -494,11 +524,15 @@ void InkEditor::relayout() {
     bar->setRange(0, std::max(0, int(std::ceil(pageHeight * z)) - viewport()->height()));
     bar->setPageStep(viewport()->height());
     bar->setSingleStep(std::max(1, int(lineHeight() * z)));
+    QScrollBar* across = horizontalScrollBar();
+    across->setRange(0, std::max(0, int(std::ceil(pageWidth() * z)) - viewport()->width()));
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(std::max(1, int(lineHeight() * z)));
 }
 
 void InkEditor::syncCache() {
     cache_.setGeometry(viewport()->size(), viewport()->devicePixelRatioF(), scale(),
-                       verticalScrollBar()->value());
+                       QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
 void InkEditor::updatePage(const QRectF& pageRect) {
@@ -523,6 +557,11 @@ void InkEditor::ensureCaretVisible() {
         bar->setValue(bar->value() + int(std::floor(caret.top())));
     else if (caret.bottom() > viewport()->height())
         bar->setValue(bar->value() + int(std::ceil(caret.bottom())) - viewport()->height());
+    QScrollBar* across = horizontalScrollBar();
+    if (caret.left() < 0)
+        across->setValue(across->value() + int(std::floor(caret.left())));
+    else if (caret.right() > viewport()->width())
+        across->setValue(across->value() + int(std::ceil(caret.right())) - viewport()->width());
 }
 
 // --- painting ---------------------------------------------------------------------------
@@ -539,7 +578,8 @@ void InkEditor::paintEvent(QPaintEvent* event) {
                           origin.y() + document_->documentMargin());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.translate(origin);
-    text_.paint(painter, clip.translated(-origin), palette(), hasFocus() && caretOn_);
+    text_.paint(painter, clip.translated(-origin), PageBackground::textColours(palette()),
+                hasFocus() && caretOn_);
 
     painter.resetTransform();
     syncCache();

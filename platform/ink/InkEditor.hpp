@@ -31,6 +31,11 @@ public:
     /// Stream error codes the editor sets itself (the note format sets its own).
     static constexpr quint32 StreamErrorBadFlags = 87;
     static constexpr quint32 StreamErrorBadNote = 13;
+    /// The page width of a note that holds none: the width every note was shown at before
+    /// pages had one of their own (a 480-pixel window at 100 %).
+    static constexpr int DefaultPageWidth = 480;
+    /// Narrower pages are widened to this.
+    static constexpr int MinPageWidth = 120;
 
     struct TextSelection {
         int start = 0;
@@ -65,6 +70,14 @@ public:
     int view() const { return view_; }
     void setInkMode(int mode);
     int inkMode() const { return inkMode_; }
+    /// The page's width in page units: the text wraps there, whatever the editor's width,
+    /// so it never moves under the ink; a narrower editor scrolls sideways. Held within
+    /// MinPageWidth..NoteCodec::kMaxPageWidth.
+    void setPageWidth(int width);
+    int pageWidth() const { return pageWidth_ > 0 ? pageWidth_ : DefaultPageWidth; }
+    /// Gives the page the width the editor shows at the current zoom (for a new note); an
+    /// editor narrower than MinPageWidth leaves the page as it is.
+    void fitPageWidthToView();
 
     void undo();
     void redo();
@@ -92,6 +105,8 @@ public:
     QString text(int maxChars) const;
     /// The height of a line of text in page units: the spacing of the ruled lines.
     qreal lineHeight() const;
+    /// Where the typed text ends on the page, in page units from its top.
+    qreal textBottom() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -164,6 +179,7 @@ private:
     int view_ = ViewTyping;
     int inkMode_ = InkPen;
     int zoom_ = 100;
+    int pageWidth_ = 0; ///< 0 for a note that holds no width: it shows DefaultPageWidth
     bool modified_ = false;
     int loading_ = 0;
     QBasicTimer caretTimer_;
