@@ -1,9 +1,9 @@
 #include "platform/ink/InkEditor.hpp"
 
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkRegistration.hpp"
 #include "platform/ink/InkUndoItem.hpp"
-#include "platform/ink/NoteCodec.hpp"
 #include "platform/ink/PageBackground.hpp"
 #include "platform/ink/StrokePainter.hpp"
 

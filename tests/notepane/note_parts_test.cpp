@@ -6,9 +6,9 @@
 #include "notepane/NoteRecovery.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/device/Device.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
-#include "platform/ink/NoteCodec.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/TempDevice.hpp"
 

@@ -1,7 +1,7 @@
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
-#include "platform/ink/NoteCodec.hpp"
 #include "tests/support/Person.hpp"
 
 #include <QApplication>
