@@ -65,3 +65,12 @@ CNotesPreview* CMainFrame::notePane() const {
 CQuilleryView* CMainFrame::tree() const {
     return static_cast<CQuilleryView*>(splitter_.pane(1, 0));
 }
+
+int CMainFrame::notePaneHeight() const {
+    const QList<int> sizes = splitter_.sizes();
+    return sizes.isEmpty() ? 0 : sizes.front();
+}
+
+void CMainFrame::setNotePaneHeight(int height) {
+    splitter_.setRowHeight(0, height);
+}

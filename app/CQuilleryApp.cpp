@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
+#include "app/WindowPlacement.hpp"
 #include "dialogs/CAboutDlg.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/framework/ImageList.hpp"
@@ -10,11 +11,6 @@
 #include "res/Pictures.hpp"
 #include "res/ResourceIds.hpp"
 #include "res/Strings.hpp"
-
-namespace {
-constexpr int InitialWidth = 480;
-constexpr int InitialHeight = 640;
-} // namespace
 
 CQuilleryApp::CQuilleryApp() {
     setCloseCommand(res::ID_CLOSE);
@@ -37,8 +33,9 @@ bool CQuilleryApp::initInstance() {
     if (!processShellCommand())
         return false;
     CMainFrame* window = frame();
-    window->resize(InitialWidth, InitialHeight);
+    WindowPlacement::apply(*window);
     window->show();
+    WindowPlacement::keepOnScreen(*window);
     window->repaint();
     return true;
 }
@@ -61,6 +58,8 @@ void CQuilleryApp::OnAppAbout() {
 }
 
 void CQuilleryApp::OnClose() {
+    if (const CMainFrame* window = frame(); window && window->isVisible())
+        WindowPlacement::of(*window).store();
     hideApplication();
     closeAllDocuments(true);
 }
