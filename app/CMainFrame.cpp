@@ -8,8 +8,8 @@
 
 namespace {
 // The strings of the tool-tip table: the two menu-bar buttons, then the six toolbar buttons.
-constexpr int ToolTipStrings[] = {res::IDS_TIP_FILE,  res::IDS_TIP_HELP, res::ID_NEW_NOTE,
-                                  res::ID_NEW_FOLDER, res::ID_PEN_MODE,  res::ID_STYLE,
+constexpr int ToolTipStrings[] = {res::IDS_TIP_EDIT,  res::IDS_TIP_TOOLS, res::ID_NEW_NOTE,
+                                  res::ID_NEW_FOLDER, res::ID_PEN_MODE,   res::ID_STYLE,
                                   res::ID_ZOOM,       res::ID_ERASE};
 } // namespace
 

@@ -70,7 +70,7 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
         isNewNote_ = false;
         LoadNote(d->ActiveFileName);
         applyPreviewZoom();
-        focusEditor();
+        // The focus stays where it is: arrow keys in the tree go on moving through it.
         break;
     case HINT_SAVE_NOTE:
         SaveIfModified(false);

@@ -315,6 +315,23 @@ int CQuilleryView::gesture(int gestureId, QPoint screenPos) {
     return 0;
 }
 
+int CQuilleryView::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (const pf::TreeItem item = treeControl().selectedItem())
+            contextMenu_->deleteEntry(item);
+        return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 void CQuilleryView::OnContextMenu(QPoint screenPos) {
     contextMenu_->show(screenPos);
 }

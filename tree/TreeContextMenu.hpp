@@ -20,9 +20,10 @@ public:
     void show(QPoint screenPos);
     /// The tree was rebuilt: the marked note's new item shows the mark again.
     void treeRebuilt();
+    /// The menu's Delete on `item`: asks, then deletes the note or the folder with its content.
+    void deleteEntry(pf::TreeItem item);
 
 private:
-    void deleteEntry(pf::TreeItem item);
     void selectNote(pf::TreeItem item);
     void copyOrMoveHere(pf::TreeItem item, bool move);
     bool transfer(const QString& from, const QString& to, bool move);

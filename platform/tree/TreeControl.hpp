@@ -121,6 +121,9 @@ private:
 
     bool setExpanded(TreeItem item, bool open);
     void penDown(QPoint viewportPos);
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// The context menu of the selected item, as the menu key asks for it.
+    void menuKey();
     void startTapEdit(TreeItem item);
     void cancelTapEdit() { tapEditTimer_.stop(); }
     void held(QPoint screenPos);
