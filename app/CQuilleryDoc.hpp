@@ -1,18 +1,18 @@
 #pragma once
 
+#include "model/MarkedNote.hpp"
+#include "model/Preferences.hpp"
 #include "platform/framework/Document.hpp"
 #include "platform/tree/TreeItem.hpp"
 
 #include <QString>
 #include <cstdint>
 
-/// The one document: every preference, the active note's path, and the two fields that carry
-/// a new note's identity between the views. It is the only channel between the views.
-class CQuilleryDoc : public pf::Document {
+/// The one document: every preference (its Preferences fields, ActiveFileName among them), the
+/// two fields that carry a new note's identity between the views, and the marked note. It is
+/// the only channel between the views.
+class CQuilleryDoc : public pf::Document, public Preferences {
 public:
-    /// The settings key under the local machine's root.
-    static const QString SettingsKey;
-
     CQuilleryDoc();
 
     /// Loads the twelve preferences, writing every missing one back with its default.
@@ -23,22 +23,10 @@ public:
     /// change of root folder (the tree rebuilds, the note pane starts an empty new note).
     void OnOptions();
 
-    // Preferences, named like their settings values.
-    QString rootFolder;
-    QString ActiveFileName;
-    QString NewNoteFormat;
-    QString NewNoteZoom;
-    QString PreviewNoteZoom;
-    QString NewNoteViewType;
-    QString NewNoteUseTemplateName;
-    std::uint32_t FirstLineAsNoteName = 0;
-    std::uint32_t NewNoteUseTemplate = 0;
-    std::uint32_t AutoSave = 0;
-    std::uint32_t ShowAllFolders = 0;
-    std::uint32_t NewNotePageStyle = 0;
-
     /// The path the note pane gave a new note from its first line.
     QString NamedNotePath;
     /// The tree item of the most recently created note; null until New Note makes one.
     pf::TreeItem NewNoteItem;
+    /// The note that Select Note marked, for the whole run.
+    MarkedNote Marked;
 };

@@ -1,6 +1,6 @@
 #include "app/WindowPlacement.hpp"
 
-#include "app/CQuilleryDoc.hpp"
+#include "model/Preferences.hpp"
 #include "settings/CRegistryKey.hpp"
 
 #include <QGuiApplication>
@@ -25,7 +25,7 @@ constexpr int MinSide = 120;
 } // namespace
 
 std::optional<WindowPlacement> WindowPlacement::load() {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, Preferences::SettingsKey, true);
     std::array<unsigned char, Bytes> bytes{};
     std::uint32_t count = Bytes;
     if (!key.ReadBinary(ValueName, bytes.data(), count) || count != Bytes)
@@ -48,7 +48,7 @@ bool WindowPlacement::store() const {
     std::array<unsigned char, Bytes> bytes{};
     for (int i = 0; i < Fields; ++i)
         qToLittleEndian(field[i], bytes.data() + 4 * i);
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, Preferences::SettingsKey, true);
     return key.WriteBinary(ValueName, bytes.data(), Bytes);
 }
 
