@@ -2,7 +2,7 @@
 
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
-#include "app/WindowPlacement.hpp"
+#include "app/FramePlacement.hpp"
 #include "dialogs/CAboutDlg.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/framework/ImageList.hpp"
@@ -33,9 +33,9 @@ bool CQuilleryApp::initInstance() {
     if (!processShellCommand())
         return false;
     CMainFrame* window = frame();
-    WindowPlacement::apply(*window);
+    FramePlacement::apply(*window);
     window->show();
-    WindowPlacement::keepOnScreen(*window);
+    FramePlacement::keepOnScreen(*window);
     window->repaint();
     return true;
 }
@@ -59,7 +59,7 @@ void CQuilleryApp::OnAppAbout() {
 
 void CQuilleryApp::OnClose() {
     if (const CMainFrame* window = frame(); window && window->isVisible())
-        WindowPlacement::of(*window).store();
+        FramePlacement::of(*window).store();
     hideApplication();
     closeAllDocuments(true);
 }

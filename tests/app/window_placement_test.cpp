@@ -1,6 +1,8 @@
 // The main window's first size, and its geometry and note pane height kept in the settings
 // store across starts. Run once at scale factor 1 and once at 2 (QT_SCALE_FACTOR).
-#include "app/WindowPlacement.hpp"
+#include "app/CMainFrame.hpp"
+#include "model/Preferences.hpp"
+#include "model/WindowPlacement.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
@@ -105,7 +107,7 @@ private slots:
         TempDevice device;
         testing_support::ScriptedPrompts prompts;
         {
-            CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+            CRegistryKey key(pf::RegistryRoot::LocalMachine, Preferences::SettingsKey, true);
             QVERIFY(key.WriteBinary(WindowPlacement::ValueName,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
                                     std::uint32_t(bytes.size())));

@@ -1,10 +1,8 @@
-#include "app/WindowPlacement.hpp"
+#include "model/WindowPlacement.hpp"
 
 #include "model/Preferences.hpp"
 #include "settings/CRegistryKey.hpp"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -73,48 +71,4 @@ QRect WindowPlacement::clamped(QRect geometry, const QRect& available) {
 
 int WindowPlacement::clampedPaneHeight(int height, int windowHeight) {
     return std::clamp(height, 1, std::max(1, windowHeight * 2 / 3));
-}
-
-WindowPlacement WindowPlacement::of(const CMainFrame& frame) {
-    return {frame.normalGeometry(), frame.isMaximized(), frame.notePaneHeight()};
-}
-
-namespace {
-
-// The available geometry of the screen at `point`, or of the primary screen when no screen is
-// there any more.
-QRect availableAt(QPoint point) {
-    QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
-}
-
-} // namespace
-
-void WindowPlacement::apply(CMainFrame& frame) {
-    const std::optional<WindowPlacement> stored = load();
-    const QRect available = availableAt(stored ? stored->geometry.center() : QPoint());
-    if (!stored) {
-        frame.setGeometry(firstGeometry(available));
-        return;
-    }
-    const QRect geometry = clamped(stored->geometry, available);
-    frame.setGeometry(geometry);
-    frame.setNotePaneHeight(clampedPaneHeight(stored->notePaneHeight, geometry.height()));
-    if (stored->maximized)
-        frame.setWindowState(frame.windowState() | Qt::WindowMaximized);
-}
-
-void WindowPlacement::keepOnScreen(CMainFrame& frame) {
-    if (frame.isMaximized())
-        return;
-    const QRect outer = frame.frameGeometry();
-    const QRect available = availableAt(outer.center());
-    if (available.contains(outer))
-        return;
-    const QRect inner = frame.geometry();
-    const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                                outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    frame.setGeometry(clamped(outer, available).marginsRemoved(frameMargins));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/CMainFrame.hpp"
-
 #include <QRect>
+#include <QString>
 #include <optional>
 
 /// Where the main window stood and how high its note pane was when the program closed,
@@ -14,7 +13,7 @@ struct WindowPlacement {
 
     QRect geometry; ///< the window's normal geometry, in device-independent pixels
     bool maximized = false;
-    int notePaneHeight = CMainFrame::NotePaneHeight;
+    int notePaneHeight = 0;
 
     /// The stored placement; nullopt before the first close or when the value is damaged.
     static std::optional<WindowPlacement> load();
@@ -28,15 +27,6 @@ struct WindowPlacement {
     static QRect clamped(QRect geometry, const QRect& available);
     /// `height` held so the tree below the note pane keeps a third of `windowHeight`.
     static int clampedPaneHeight(int height, int windowHeight);
-
-    /// The placement `frame` shows now.
-    static WindowPlacement of(const CMainFrame& frame);
-    /// Gives `frame` the stored placement, held within its screen, or the first one; the
-    /// frame is not shown yet.
-    static void apply(CMainFrame& frame);
-    /// Once `frame` is shown and its window frame is known: moves and shrinks it so the
-    /// frame too lies within its screen.
-    static void keepOnScreen(CMainFrame& frame);
 
     bool operator==(const WindowPlacement&) const = default;
 };
