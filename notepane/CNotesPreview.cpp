@@ -31,6 +31,7 @@ void tellFailure(const char* text, QWidget* owner) {
 
 CNotesPreview::CNotesPreview() : commands_(*this) {
     setObjectName(QStringLiteral("notePane"));
+    setAccessibleName(tr("Note pane"));
     commands_.bindTo([this](int id, Handler handler, Updater updater) {
         bindCommand(id, std::move(handler), std::move(updater));
     });

@@ -28,6 +28,8 @@ CQuilleryView::CQuilleryView()
     : pf::TreeControlView(PreCreateWindow(DefaultViewStyle)),
       contextMenu_(std::make_unique<TreeContextMenu>(*this, noteMap_)) {
     setObjectName(QStringLiteral("tree"));
+    setAccessibleName(tr("Folders and notes"));
+    treeControl().setAccessibleNames(tr("Folders and notes"));
 }
 
 CQuilleryView::~CQuilleryView() {

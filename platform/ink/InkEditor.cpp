@@ -8,6 +8,7 @@
 #include "platform/ink/StrokePainter.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -55,10 +56,13 @@ InkEditor::InkEditor(QWidget* parent)
     font.setPixelSize(int(TextPixelSize));
     document_->setDefaultFont(font);
     document_->documentLayout(); // made now: its creation reports a change, but is no edit
-    connect(document_, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            textEdited();
-    });
+    connect(document_, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                if (!removed && !added)
+                    return;
+                textEdited();
+                announceTextChange(position, removed, added);
+            });
     // A new step taken from below the saved state drops the redo steps that led back to it.
     connect(document_, &QTextDocument::undoCommandAdded, this, [this] {
         if (document_->availableUndoSteps() <= savedSteps_)
@@ -126,6 +130,8 @@ void InkEditor::setContent(const NoteContent& note) {
     viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
     --loading_;
     setModified(false);
+    announcedCaret_ = 0;
+    announcedSelection_ = {};
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     relayout();
@@ -358,6 +364,42 @@ InkEditor::TextSelection InkEditor::selection() const {
     return {c.selectionStart(), c.selectionEnd()};
 }
 
+int InkEditor::caretPosition() const {
+    return text_.cursor().position();
+}
+
+QRect InkEditor::characterRect(int position) const {
+    const QTextBlock block = document_->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    if (position < 0 || position >= textLength() || !block.isValid() || !layout)
+        return {};
+    const int at = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(at);
+    if (!line.isValid())
+        return {};
+    const QPointF blockTop =
+        document_->documentLayout()->blockBoundingRect(block).topLeft() + textOrigin();
+    const qreal left = line.cursorToX(at);
+    // The end of a paragraph (its separator) is as wide as a space.
+    const qreal right =
+        at + 1 < block.length()
+            ? line.cursorToX(at + 1)
+            : left + QFontMetricsF(document_->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+    const QRectF page(blockTop + QPointF(std::min(left, right), line.y()),
+                      QSizeF(std::abs(right - left), line.height()));
+    return pageToViewport().mapRect(page).toAlignedRect();
+}
+
+int InkEditor::positionAt(QPoint viewportPoint) const {
+    return text_.positionAt(toPage(viewportPoint) - textOrigin());
+}
+
+void InkEditor::showPosition(int position) {
+    const QRect shown = characterRect(position);
+    if (!shown.isNull())
+        ensureVisible(pageToViewport().inverted().mapRect(QRectF(shown)));
+}
+
 void InkEditor::setSelection(int start, int end) {
     QTextCursor& cursor = text_.cursor();
     const int length = textLength();
@@ -373,6 +415,7 @@ void InkEditor::setSelection(int start, int end) {
         cursor.setPosition(end < 0 ? length : std::min(end, length), QTextCursor::KeepAnchor);
     }
     viewport()->update();
+    announceCaret();
 }
 
 qreal InkEditor::lineHeight() const {
@@ -592,7 +635,55 @@ void InkEditor::scrollContentsBy(int, int) {
 }
 
 void InkEditor::ensureCaretVisible() {
-    const QRectF caret = pageToViewport().mapRect(text_.cursorRect().translated(textOrigin()));
+    ensureVisible(text_.cursorRect().translated(textOrigin()));
+    announceCaret();
+}
+
+void InkEditor::announceTextChange(int position, int removed, int added) {
+    if (!QAccessible::isActive() || loading_)
+        return;
+    // The removed text is gone by now: the reader is told where and how much changed.
+    if (removed && !added) {
+        QAccessibleTextRemoveEvent event(this, position, QString(removed, QLatin1Char(' ')));
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    const QString inserted = plainText().mid(position, added);
+    if (removed) {
+        QAccessibleTextUpdateEvent event(this, position, QString(removed, QLatin1Char(' ')),
+                                         inserted);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void InkEditor::announceCaret() {
+    const TextSelection now = selection();
+    const int caret = caretPosition();
+    if (caret == announcedCaret_ && now == announcedSelection_)
+        return;
+    // A caret without a selection moving is no change of the selection.
+    const bool selectionMoved =
+        now != announcedSelection_ &&
+        (now.start != now.end || announcedSelection_.start != announcedSelection_.end);
+    announcedCaret_ = caret;
+    announcedSelection_ = now;
+    if (!QAccessible::isActive())
+        return;
+    if (selectionMoved) {
+        QAccessibleTextSelectionEvent event(this, now.start, now.end);
+        event.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextCursorEvent event(this, caret);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void InkEditor::ensureVisible(const QRectF& pageRect) {
+    const QRectF caret = pageToViewport().mapRect(pageRect);
     QScrollBar* bar = verticalScrollBar();
     if (caret.top() < 0)
         bar->setValue(bar->value() + int(std::floor(caret.top())));
@@ -707,6 +798,7 @@ void InkEditor::mousePressEvent(QMouseEvent* event) {
     text_.press(toPage(event->position()) - textOrigin(), event->modifiers() & Qt::ShiftModifier,
                 false);
     viewport()->update();
+    announceCaret();
 }
 
 void InkEditor::mouseMoveEvent(QMouseEvent* event) {
@@ -734,6 +826,7 @@ void InkEditor::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     text_.press(toPage(event->position()) - textOrigin(), false, true);
     viewport()->update();
+    announceCaret();
 }
 
 void InkEditor::keyPressEvent(QKeyEvent* event) {

@@ -102,6 +102,15 @@ public:
     /// Selects characters start..end; (0, -1) selects everything, ink included; an end of
     /// -1 runs to the end of the text and a start of -1 selects nothing.
     void setSelection(int start, int end);
+    /// Where the caret is: the moving end of the selection.
+    int caretPosition() const;
+    /// The rectangle of the character at `position` in the viewport's coordinates; null
+    /// outside the text.
+    QRect characterRect(int position) const;
+    /// The text position nearest to a point of the viewport.
+    int positionAt(QPoint viewportPoint) const;
+    /// Scrolls so the character at `position` is in view.
+    void showPosition(int position);
     /// True when strokes are selected (which the text range cannot show).
     bool hasInkSelection() const { return !inkSelection_.empty(); }
 
@@ -166,6 +175,11 @@ private:
     void syncCache();
     void textEdited();
     void ensureCaretVisible();
+    void ensureVisible(const QRectF& pageRect);
+    /// Tells a screen reader about text typed or removed.
+    void announceTextChange(int position, int removed, int added);
+    /// Tells a screen reader where the caret and the selection are, when they moved.
+    void announceCaret();
     void restartCaret();
     QString plainText() const;
     std::vector<Stroke> selectedStrokes() const;
@@ -198,6 +212,8 @@ private:
     int loading_ = 0;
     QBasicTimer caretTimer_;
     bool caretOn_ = true;
+    int announcedCaret_ = 0;
+    TextSelection announcedSelection_;
 };
 
 } // namespace pf::ink

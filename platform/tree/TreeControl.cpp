@@ -405,6 +405,11 @@ void TreeControl::penDown(QPoint viewportPos) {
         handler_->penDown(view_->viewport()->mapTo(this, viewportPos));
 }
 
+void TreeControl::setAccessibleNames(const QString& name) {
+    setAccessibleName(name);
+    view_->setAccessibleName(name);
+}
+
 bool TreeControl::keyDown(int key, Qt::KeyboardModifiers modifiers) {
     return handler_ && handler_->keyDown(key, modifiers) != 0;
 }
