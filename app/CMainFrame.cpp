@@ -15,6 +15,7 @@ constexpr int ToolTipStrings[] = {res::IDS_TIP_EDIT,  res::IDS_TIP_TOOLS, res::I
 
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("mainFrame"));
+    setCommandNames(res::actionName);
     bindCommand(res::ID_NEW_FOLDER, [this] {
         if (CQuilleryView* view = tree())
             view->NewFolder();
@@ -32,18 +33,14 @@ CMainFrame::CMainFrame() {
     });
 }
 
-bool CMainFrame::preCreateWindow(pf::WindowCreateParams& params) {
-    return pf::FrameWindow::preCreateWindow(params);
-}
-
 int CMainFrame::onCreate() {
     if (pf::FrameWindow::onCreate() == -1)
         return -1;
     for (int id : ToolTipStrings)
         toolTips_ << res::string(id);
     if (!commandBar_.create(this, CommandBarStyle, CommandBarId) ||
-        !commandBar_.insertMenuBar(res::menuBar()) || !commandBar_.addAdornments(0) ||
-        !commandBar_.loadToolBar(res::toolBar()) || !commandBar_.setToolTips(toolTips_))
+        !commandBar_.insertMenuBar(res::menuBar()) || !commandBar_.loadToolBar(res::toolBar()) ||
+        !commandBar_.setToolTips(toolTips_))
         return -1;
     commandBar_.setBarStyle(pf::CommandBar::StyleTooltips | pf::CommandBar::StyleFlyby |
                             pf::CommandBar::StyleSizeFixed);

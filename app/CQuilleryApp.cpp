@@ -61,5 +61,5 @@ void CQuilleryApp::OnClose() {
     if (const CMainFrame* window = frame(); window && window->isVisible())
         FramePlacement::of(*window).store();
     hideApplication();
-    closeAllDocuments(true);
+    closeAllDocuments();
 }

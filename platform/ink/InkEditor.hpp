@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <map>
 #include <set>
 
 class QTextDocument;
@@ -58,6 +59,8 @@ public:
     NoteContent content() const;
 
     bool isModified() const { return modified_; }
+    /// True while dense ink of the visible page is still being drawn in the background.
+    bool isDrawingInk() const { return cache_.isRendering(); }
     /// Sets or clears the modified flag; the undo history is left alone. Clearing it makes
     /// the present content the saved state: undoing or redoing back to it clears the flag.
     void setModified(bool modified);
@@ -80,7 +83,9 @@ public:
     /// so it never moves under the ink; a narrower editor scrolls sideways. Held within
     /// MinPageWidth..NoteCodec::kMaxPageWidth.
     void setPageWidth(int width);
-    int pageWidth() const { return pageWidth_ > 0 ? pageWidth_ : DefaultPageWidth; }
+    int pageWidth() const {
+        return pageWidth_ > 0 ? std::max(pageWidth_, int(MinPageWidth)) : DefaultPageWidth;
+    }
     /// Gives the page the width the editor shows at the current zoom (for a new note); an
     /// editor narrower than MinPageWidth leaves the page as it is.
     void fitPageWidthToView();
@@ -169,6 +174,8 @@ private:
     /// Applies (forward) or reverts an ink change: the undo history's way in.
     void applyInk(const StrokeChange& change, bool forward);
     void markModified();
+    /// Gives the paragraphs the spacers name their space, within the bounds the layout holds.
+    void placeSpacers(const std::vector<Spacer>& spacers);
     /// After an undo or redo: modified unless the content is back at the saved state.
     void updateModifiedFromHistory();
     void relayout();
@@ -202,6 +209,9 @@ private:
     int inkMode_ = InkPen;
     int zoom_ = 100;
     int pageWidth_ = 0; ///< 0 for a note that holds no width: it shows DefaultPageWidth
+    int readZoom_ = 100;
+    /// Strokes of the note that had to be held in bounds to be shown, as they were read.
+    std::map<StrokeId, Stroke> readStrokes_;
     bool modified_ = false;
     bool readOnly_ = false;
     QString placeholder_;

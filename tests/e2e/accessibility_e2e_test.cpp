@@ -15,9 +15,7 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QMenu>
 #include <QTest>
-#include <QToolButton>
 #include <memory>
 #include <vector>
 
@@ -42,8 +40,7 @@ QList<QAccessibleInterface*> named(QAccessibleInterface* root, const QString& na
 }
 
 void triggerToolsItem(RunningApp& app, int command) {
-    QToolButton* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS);
-    tools->menu()->findChild<QAction*>(QStringLiteral("command%1").arg(command))->trigger();
+    app.frame()->findCommandAction(command)->trigger();
 }
 
 } // namespace

@@ -121,8 +121,9 @@ private slots:
     void altModifiedKeysNeverType_data() {
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("Alt+E") << Qt::Key_E << Qt::KeyboardModifiers(Qt::AltModifier);
-        QTest::newRow("Alt+T") << Qt::Key_T << Qt::KeyboardModifiers(Qt::AltModifier);
+        // Alt+E and Alt+T open their menus (the commands test); these open nothing.
+        QTest::newRow("Alt+Q") << Qt::Key_Q << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Alt+X") << Qt::Key_X << Qt::KeyboardModifiers(Qt::AltModifier);
         QTest::newRow("Alt+Shift+Q")
             << Qt::Key_Q << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier);
         QTest::newRow("Alt+1") << Qt::Key_1 << Qt::KeyboardModifiers(Qt::AltModifier);

@@ -563,6 +563,10 @@ private slots:
         for (int i = 0; i <= NoteCodec::kMaxUnknownChunks; ++i)
             manyUnknown += chunk("junk", "");
         QTest::newRow("too many unknown chunks") << manyUnknown + kTail << DecodeError::TooLarge;
+        QTest::newRow("more paragraphs than allowed")
+            << kSignature + head() +
+                   chunk("TEXT", QByteArray(int(NoteCodec::kMaxParagraphs), '\n')) + kTail
+            << DecodeError::TooLarge;
     }
     void hostileCountsDoNotAllocate() {
         QFETCH(QByteArray, bytes);
@@ -656,6 +660,9 @@ private slots:
         n = {};
         n.unknown = {{typeCode("wdth"), be32(400)}};
         QTest::newRow("a known chunk among the unknown") << n;
+        n = {};
+        n.text = QString(int(NoteCodec::kMaxParagraphs), QLatin1Char('\n'));
+        QTest::newRow("too many paragraphs") << n;
     }
     // A note of revision 1 has no page width; the width chunk is ancillary, so a reader of
     // revision 1 keeps it and writes it back instead of refusing the note.
