@@ -17,6 +17,7 @@ const QColor MarginRule(226, 110, 110);
 const QColor TextInk(20, 20, 20);
 const QColor SelectionBackground(48, 112, 208);
 const QColor SelectionText(255, 255, 255);
+const QColor Placeholder(110, 110, 110);
 
 bool hasLeftMargin(int style) {
     return style == PageLeftMargin || style == PageTopLeftMargin;
@@ -55,6 +56,7 @@ QPalette PageBackground::textColours(QPalette desktop) {
         desktop.setColor(group, QPalette::Base, Paper);
         desktop.setColor(group, QPalette::Highlight, SelectionBackground);
         desktop.setColor(group, QPalette::HighlightedText, SelectionText);
+        desktop.setColor(group, QPalette::PlaceholderText, Placeholder);
     }
     return desktop;
 }
