@@ -33,6 +33,8 @@ CQuilleryView::CQuilleryView()
           return !treeControl().editedItem() && !pf::Prompts::isShowing();
       })) {
     setObjectName(QStringLiteral("tree"));
+    setAccessibleName(tr("Folders and notes"));
+    treeControl().setAccessibleNames(tr("Folders and notes"));
     connect(liveTree_.get(), &LiveTree::foldersChanged, this, &CQuilleryView::UpdateFolders);
 }
 
@@ -465,6 +467,23 @@ int CQuilleryView::gesture(int gestureId, QPoint screenPos) {
     if (gestureId == pf::GN_CONTEXTMENU)
         OnContextMenu(screenPos);
     return 0;
+}
+
+int CQuilleryView::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (const pf::TreeItem item = treeControl().selectedItem())
+            contextMenu_->deleteEntry(item);
+        return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 void CQuilleryView::OnContextMenu(QPoint screenPos) {
