@@ -242,6 +242,17 @@ bool Storage::isFolder(const QString& path) {
     return S_ISDIR(st->st_mode) ? succeed() : fail(ENOTDIR);
 }
 
+std::optional<Storage::Stamp> Storage::stamp(const QString& path) {
+    const std::optional<struct stat> st = statWithoutFollowing(path);
+    if (!st)
+        return std::nullopt;
+    if (!S_ISREG(st->st_mode)) {
+        fail(S_ISDIR(st->st_mode) ? EISDIR : EINVAL);
+        return std::nullopt;
+    }
+    return Stamp{st->st_size, qint64{st->st_mtim.tv_sec} * 1'000'000'000 + st->st_mtim.tv_nsec};
+}
+
 bool Storage::createFolder(const QString& path) {
     return atEntry(path,
                    [](int parent, const char* leaf) { return ::mkdirat(parent, leaf, 0777) == 0; });

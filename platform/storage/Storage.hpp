@@ -28,6 +28,12 @@ public:
         QString name;
         Kind kind;
     };
+    /// What tells one version of a file from another: its size and modification time.
+    struct Stamp {
+        qint64 size = 0;
+        qint64 modifiedNs = 0; ///< nanoseconds since the epoch
+        bool operator==(const Stamp&) const = default;
+    };
 
     /// True when `name` can be one component of a device path.
     static bool isValidName(QStringView name);
@@ -42,6 +48,8 @@ public:
     static bool exists(const QString& path);
     /// True when a folder (not a link to one) is at `path`.
     static bool isFolder(const QString& path);
+    /// The stamp of the regular file (not a link) at `path`; nullopt for anything else.
+    static std::optional<Stamp> stamp(const QString& path);
     /// Creates the folder `path` in its existing parent; fails when anything is there.
     static bool createFolder(const QString& path);
 

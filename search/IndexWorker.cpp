@@ -1,0 +1,151 @@
+#include "search/IndexWorker.hpp"
+
+#include "search/MatchExpression.hpp"
+#include "search/NoteCollector.hpp"
+#include "search/NoteText.hpp"
+#include "tree/PathParts.hpp"
+
+#include <QElapsedTimer>
+
+namespace {
+// A batch ends after this long, so that searches and changes wait no longer than that.
+constexpr qint64 BatchMs = 40;
+} // namespace
+
+IndexWorker::IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch)
+    : index_(std::move(file)), latestSearch_(latestSearch) {}
+
+void IndexWorker::open() {
+    if (index_.open() == NoteIndex::Opened::Replaced)
+        emit replaced();
+}
+
+void IndexWorker::sync(const QString& root) {
+    root_ = root;
+    synced_ = true;
+    if (!index_.isOpen())
+        return;
+    const NoteCollector::Stamps notes = NoteCollector::below(root);
+    const QHash<QString, pf::Storage::Stamp> known = index_.stamps(QStringLiteral("\\"));
+    index_.begin();
+    for (auto it = known.begin(); it != known.end(); ++it) {
+        if (!notes.contains(it.key()))
+            index_.remove(it.key());
+    }
+    index_.commit();
+    if (recoverFromDamage())
+        return;
+    queue_.clear();
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        const auto old = known.constFind(it.key());
+        if (old == known.end() || *old != it.value())
+            queue_.emplace_back(it.key(), it.value());
+    }
+    done_ = 0;
+    total_ = static_cast<int>(queue_.size());
+    schedulePump();
+}
+
+void IndexWorker::recheck(const QStringList& paths) {
+    if (!index_.isOpen() || !synced_)
+        return;
+    for (const QString& path : paths) {
+        if (MovedPath(root_, path, path)) {
+            // The root folder itself or a folder above it changed.
+            sync(root_);
+            return;
+        }
+        if (!isUnderRoot(path))
+            continue;
+        const NoteCollector::Stamps notes = NoteCollector::at(path);
+        const QHash<QString, pf::Storage::Stamp> known = index_.stamps(path);
+        index_.begin();
+        for (auto it = known.begin(); it != known.end(); ++it) {
+            if (!notes.contains(it.key()))
+                index_.remove(it.key());
+        }
+        index_.commit();
+        for (auto it = notes.begin(); it != notes.end(); ++it) {
+            const auto old = known.constFind(it.key());
+            if (old == known.end() || *old != it.value()) {
+                queue_.emplace_front(it.key(), it.value());
+                ++total_;
+            }
+        }
+    }
+    if (recoverFromDamage())
+        return;
+    schedulePump();
+}
+
+void IndexWorker::find(int ticket, const QString& typed, int limit) {
+    if (ticket < latestSearch_.load())
+        return;
+    SearchHits hits = index_.search(MatchExpression::fromTyped(typed), limit);
+    if (recoverFromDamage())
+        hits.clear();
+    // Between a change of root and its sync the index may still hold notes of the old root.
+    hits.removeIf([this](const SearchHit& hit) { return !isUnderRoot(hit.path); });
+    emit found(ticket, hits);
+}
+
+void IndexWorker::schedulePump() {
+    if (pumpScheduled_)
+        return;
+    pumpScheduled_ = true;
+    QMetaObject::invokeMethod(this, &IndexWorker::pump, Qt::QueuedConnection);
+}
+
+void IndexWorker::pump() {
+    pumpScheduled_ = false;
+    if (queue_.empty()) {
+        emit idle(index_.count(), index_.unreadableCount());
+        return;
+    }
+    QElapsedTimer batch;
+    batch.start();
+    index_.begin();
+    while (!queue_.empty() && batch.elapsed() < BatchMs) {
+        readNote(queue_.front());
+        queue_.pop_front();
+        ++done_;
+    }
+    index_.commit();
+    if (recoverFromDamage())
+        return;
+    emit progress(done_, total_);
+    if (queue_.empty()) {
+        done_ = total_ = 0;
+        emit idle(index_.count(), index_.unreadableCount());
+    } else {
+        schedulePump();
+    }
+}
+
+void IndexWorker::readNote(const Pending& note) {
+    if (const std::optional<QString> text = NoteText::read(note.first)) {
+        index_.put(note.first, note.second, *text);
+    } else if (const std::optional<pf::Storage::Stamp> now = pf::Storage::stamp(note.first)) {
+        // Still there but not a note that can be read: skipped until it changes.
+        index_.putUnreadable(note.first, *now);
+    } else {
+        index_.remove(note.first);
+    }
+}
+
+bool IndexWorker::recoverFromDamage() {
+    if (!index_.isDamaged())
+        return false;
+    queue_.clear();
+    if (index_.replace()) {
+        emit replaced();
+        sync(root_);
+    }
+    return true;
+}
+
+bool IndexWorker::isUnderRoot(const QString& path) const {
+    if (root_ == u"\\")
+        return path.startsWith(u'\\');
+    return path.size() > root_.size() && path.startsWith(root_) && path[root_.size()] == u'\\';
+}

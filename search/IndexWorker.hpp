@@ -1,0 +1,64 @@
+#pragma once
+
+#include "search/NoteIndex.hpp"
+#include "search/SearchHit.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <utility>
+
+/// Keeps the search index equal to the notes under the root folder and answers searches;
+/// lives on a thread of its own, so no index or note I/O runs on the window's thread.
+///
+/// Notes to read wait in a queue that is worked off in short batches, one transaction each,
+/// between which the thread takes its other requests: a search during a long build answers
+/// from what is indexed so far, and a changed note goes ahead of the build.
+class IndexWorker : public QObject {
+    Q_OBJECT
+public:
+    /// `latestSearch`: the newest search asked for; older ones still waiting are dropped.
+    IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch);
+
+    /// Opens the index (making it, or replacing a damaged or foreign file).
+    void open();
+    /// Makes the index hold exactly the notes under `root`, reading only the notes that are
+    /// new or whose stamp changed.
+    void sync(const QString& root);
+    /// Brings the index up to date for files or folders at `paths` that changed, appeared or
+    /// went away.
+    void recheck(const QStringList& paths);
+    /// Searches for the words of `typed`, answering with found().
+    void find(int ticket, const QString& typed, int limit);
+
+signals:
+    /// The index file had to be made anew: the old one was damaged or not an index.
+    void replaced();
+    /// Notes read of the notes queued since the queue was last empty.
+    void progress(int done, int total);
+    /// The queue is empty: the index holds `notes` notes, `unreadable` of them unreadable.
+    void idle(int notes, int unreadable);
+    void found(int ticket, const SearchHits& hits);
+
+private:
+    using Pending = std::pair<QString, pf::Storage::Stamp>;
+
+    void pump();
+    void schedulePump();
+    void readNote(const Pending& note);
+    /// Replaces a damaged index and queues every note again; true when it was damaged.
+    bool recoverFromDamage();
+    bool isUnderRoot(const QString& path) const;
+
+    NoteIndex index_;
+    const std::atomic<int>& latestSearch_;
+    QString root_;
+    bool synced_ = false;
+    std::deque<Pending> queue_;
+    int done_ = 0;
+    int total_ = 0;
+    bool pumpScheduled_ = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/storage/Storage.hpp"
+
+#include <QHash>
+#include <QString>
+
+/// Finds the notes of a part of the storage with their stamps, as the tree would show them.
+class NoteCollector {
+public:
+    using Stamps = QHash<QString, pf::Storage::Stamp>;
+
+    /// Every note at any depth in `folder`. A folder that cannot be listed counts as empty.
+    static Stamps below(const QString& folder);
+    /// The note at `path`, or the notes below it when it is a folder; none when nothing is
+    /// there (or it is neither).
+    static Stamps at(const QString& path);
+
+private:
+    static void collect(const QString& folder, Stamps& notes);
+};
