@@ -1,18 +1,18 @@
 # Stream-in of ink notes. libFuzzer needs clang.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # The platform code is what is fuzzed: give it coverage and the sanitizers too.
-  target_compile_options(quillery_platform PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-  target_link_options(quillery_platform INTERFACE -fsanitize=address,undefined)
+  # The note format is what is fuzzed: give it coverage and the sanitizers too.
+  target_compile_options(quillery_services PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(quillery_services INTERFACE -fsanitize=address,undefined)
 
   add_executable(ink_note_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/ink/note_fuzz.cpp)
   target_compile_options(ink_note_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(ink_note_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(ink_note_fuzz PRIVATE quillery_platform)
+  target_link_libraries(ink_note_fuzz PRIVATE quillery_services)
 
   # The seeds are written by a small program into the build folder, so the fuzzer's corpus
   # (which it adds to) never lives in the source tree.
   add_executable(ink_note_seeds ${CMAKE_CURRENT_SOURCE_DIR}/ink/make_seeds.cpp)
-  target_link_libraries(ink_note_seeds PRIVATE quillery_platform)
+  target_link_libraries(ink_note_seeds PRIVATE quillery_services)
 
   add_dependencies(fuzz_targets ink_note_fuzz ink_note_seeds)
   set(ink_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/ink)

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "model/PathParts.hpp"
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -12,7 +13,6 @@
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
 #include "res/ResourceIds.hpp"
-#include "tree/PathParts.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "notepane/FirstLineName.hpp"
 
+#include "model/PathParts.hpp"
+#include "model/UniquePath.hpp"
 #include "platform/storage/Storage.hpp"
-#include "tree/PathParts.hpp"
-#include "tree/UniquePath.hpp"
 
 namespace {
 

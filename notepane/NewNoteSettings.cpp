@@ -1,6 +1,6 @@
 #include "notepane/NewNoteSettings.hpp"
 
-#include "platform/ink/NoteContent.hpp"
+#include "platform/format/NoteContent.hpp"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ink/NoteStream.hpp"
+#include "platform/format/NoteStream.hpp"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "notepane/NoteRecovery.hpp"
 
+#include "model/PathParts.hpp"
 #include "notepane/NoteFile.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
-#include "tree/PathParts.hpp"
 
 namespace {
 

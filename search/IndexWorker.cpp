@@ -1,9 +1,9 @@
 #include "search/IndexWorker.hpp"
 
+#include "model/PathParts.hpp"
 #include "search/MatchExpression.hpp"
 #include "search/NoteCollector.hpp"
 #include "search/NoteText.hpp"
-#include "tree/PathParts.hpp"
 
 #include <QElapsedTimer>
 

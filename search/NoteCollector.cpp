@@ -1,7 +1,7 @@
 #include "search/NoteCollector.hpp"
 
-#include "tree/IsNote.hpp"
-#include "tree/PathParts.hpp"
+#include "model/IsNote.hpp"
+#include "model/PathParts.hpp"
 
 NoteCollector::Stamps NoteCollector::below(const QString& folder) {
     Stamps notes;

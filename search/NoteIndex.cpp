@@ -1,6 +1,6 @@
 #include "search/NoteIndex.hpp"
 
-#include "tree/PathParts.hpp"
+#include "model/PathParts.hpp"
 
 #include <sqlite3.h>
 #include <system_error>

@@ -1,6 +1,6 @@
 #include "search/NoteText.hpp"
 
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/storage/Storage.hpp"
 
 std::optional<QString> NoteText::read(const QString& path) {

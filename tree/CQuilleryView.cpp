@@ -2,18 +2,18 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "model/FormatNoteName.hpp"
+#include "model/IsNote.hpp"
+#include "model/PathParts.hpp"
+#include "model/UniquePath.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
-#include "tree/FormatNoteName.hpp"
-#include "tree/IsNote.hpp"
 #include "tree/MarkedNote.hpp"
 #include "tree/NoteTarget.hpp"
-#include "tree/PathParts.hpp"
 #include "tree/TreeContextMenu.hpp"
-#include "tree/UniquePath.hpp"
 
 using pf::Storage;
 using pf::TreeItem;

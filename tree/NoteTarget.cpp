@@ -1,9 +1,9 @@
 #include "tree/NoteTarget.hpp"
 
+#include "model/IsNote.hpp"
+#include "model/PathParts.hpp"
 #include "platform/tree/TreeControl.hpp"
-#include "tree/IsNote.hpp"
 #include "tree/NoteMap.hpp"
-#include "tree/PathParts.hpp"
 
 std::optional<NoteTarget> NoteTargetOf(const pf::TreeControl& tree, const NoteMap& noteMap,
                                        pf::TreeItem at) {

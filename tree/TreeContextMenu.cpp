@@ -2,16 +2,16 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "model/IsNote.hpp"
+#include "model/PathParts.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
 #include "res/Menus.hpp"
 #include "res/ResourceIds.hpp"
 #include "tree/CQuilleryView.hpp"
-#include "tree/IsNote.hpp"
 #include "tree/MarkedNote.hpp"
 #include "tree/NoteMap.hpp"
 #include "tree/NoteTarget.hpp"
-#include "tree/PathParts.hpp"
 
 #include <vector>
 

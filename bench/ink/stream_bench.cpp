@@ -1,8 +1,8 @@
 // Stream-in and stream-out of a large note against moving the same bytes plainly through the
 // same callback in the same step size. The "ratio" counter is the note's time over the plain
 // copy's; the goal is at most 3.
-#include "platform/ink/NoteCodec.hpp"
-#include "platform/ink/NoteStream.hpp"
+#include "platform/format/NoteCodec.hpp"
+#include "platform/format/NoteStream.hpp"
 
 #include <QRandomGenerator>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the note fuzzer: a few valid notes that between them use every
 // chunk and every point encoding.
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Stream-in of arbitrary bytes: it must fail cleanly or give a note that round-trips exactly.
 // Each input is also tried with its chunk CRCs repaired, so mutations reach the chunk parsers
 // instead of stopping at the checksum.
-#include "platform/ink/Crc32c.hpp"
-#include "platform/ink/NoteCodec.hpp"
-#include "platform/ink/NoteStream.hpp"
+#include "platform/format/Crc32c.hpp"
+#include "platform/format/NoteCodec.hpp"
+#include "platform/format/NoteStream.hpp"
 
 #include <QtEndian>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/format/NoteContent.hpp"
+#include "platform/format/NoteStream.hpp"
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/InkTool.hpp"
-#include "platform/ink/NoteContent.hpp"
-#include "platform/ink/NoteStream.hpp"
 #include "platform/ink/PenTool.hpp"
 #include "platform/ink/SelectTool.hpp"
 #include "platform/ink/SpaceTool.hpp"

@@ -1,6 +1,6 @@
 #include "platform/ink/PageBackground.hpp"
 
-#include "platform/ink/NoteContent.hpp"
+#include "platform/format/NoteContent.hpp"
 
 #include <QPainter>
 #include <cmath>

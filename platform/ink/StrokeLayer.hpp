@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ink/NoteContent.hpp"
+#include "platform/format/NoteContent.hpp"
 #include "platform/ink/StrokeGrid.hpp"
 
 #include <QPolygonF>

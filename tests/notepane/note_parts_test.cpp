@@ -6,7 +6,7 @@
 #include "notepane/NoteRecovery.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/device/Device.hpp"
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/TempDevice.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/storage/Storage.hpp"
 #include "search/NoteSearch.hpp"
 #include "tests/support/TempDevice.hpp"

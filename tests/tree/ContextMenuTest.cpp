@@ -3,11 +3,11 @@
 #include "TreeFixture.hpp"
 
 #include "app/Hints.hpp"
+#include "model/PathParts.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
 #include "tree/MarkedNote.hpp"
-#include "tree/PathParts.hpp"
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;

@@ -2,10 +2,10 @@
 #include "TreeFixture.hpp"
 
 #include "app/Hints.hpp"
+#include "model/FormatNoteName.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/ResourceIds.hpp"
 #include "tests/support/RunningApp.hpp"
-#include "tree/FormatNoteName.hpp"
 
 #include <QToolButton>
 

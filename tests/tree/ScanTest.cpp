@@ -2,8 +2,8 @@
 #include "TreeFixture.hpp"
 
 #include "app/Hints.hpp"
+#include "model/IsNote.hpp"
 #include "platform/framework/ImageList.hpp"
-#include "tree/IsNote.hpp"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
-#include "platform/ink/Crc32c.hpp"
-#include "platform/ink/NoteCodec.hpp"
-#include "platform/ink/NoteStream.hpp"
+#include "platform/format/Crc32c.hpp"
+#include "platform/format/NoteCodec.hpp"
+#include "platform/format/NoteStream.hpp"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/ink/Crc32c.hpp"
+#include "platform/format/Crc32c.hpp"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "tree/UniquePath.hpp"
+#include "model/UniquePath.hpp"
 
 #include "platform/storage/Storage.hpp"
 

@@ -1,4 +1,4 @@
-#include "tree/FormatNoteName.hpp"
+#include "model/FormatNoteName.hpp"
 
 namespace {
 

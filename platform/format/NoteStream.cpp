@@ -1,6 +1,6 @@
-#include "platform/ink/NoteStream.hpp"
+#include "platform/format/NoteStream.hpp"
 
-#include "platform/ink/NoteCodec.hpp"
+#include "platform/format/NoteCodec.hpp"
 
 #include <QByteArray>
 #include <algorithm>
