@@ -2,7 +2,9 @@
 
 #include "app/Hints.hpp"
 #include "dialogs/COptionsDlg.hpp"
+#include "platform/device/Device.hpp"
 #include "res/ResourceIds.hpp"
+#include "search/NoteSearch.hpp"
 #include "settings/CRegistryKey.hpp"
 
 const QString CQuilleryDoc::SettingsKey = QStringLiteral("Software\\Orvanel\\Quillery");
@@ -10,6 +12,8 @@ const QString CQuilleryDoc::SettingsKey = QStringLiteral("Software\\Orvanel\\Qui
 CQuilleryDoc::CQuilleryDoc() {
     bindCommand(res::ID_OPTIONS, [this] { OnOptions(); });
 }
+
+CQuilleryDoc::~CQuilleryDoc() = default;
 
 bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
@@ -28,7 +32,13 @@ bool CQuilleryDoc::onNewDocument() {
     AutoSave = key.ReadDword(QStringLiteral("AutoSave"), 0);
     ShowAllFolders = key.ReadDword(QStringLiteral("ShowAllFolders"), 0);
     NewNotePageStyle = key.ReadDword(QStringLiteral("NewNotePageStyle"), 0);
+    search_ = std::make_unique<NoteSearch>(pf::Device::searchIndexFile());
     return true;
+}
+
+void CQuilleryDoc::NotesChanged(const QStringList& paths) {
+    if (search_)
+        search_->recheck(paths);
 }
 
 void CQuilleryDoc::onCloseDocument() {

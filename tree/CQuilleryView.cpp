@@ -11,6 +11,7 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
+#include "search/NoteSearch.hpp"
 #include "tree/MarkedNote.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
@@ -82,6 +83,9 @@ void CQuilleryView::Refresh() {
     noteMap_.removeAll();
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
+    // The search index is brought up to date with the storage as the tree is.
+    if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
+        doc->Search()->sync(rootPath_);
     contextMenu_->treeRebuilt();
     if (!stateImages_) {
         res::initPictures();
@@ -190,8 +194,11 @@ bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newNa
     if (!Storage::isValidName(newName))
         return false;
     const QString newPath = FolderOf(oldPath) + u'\\' + newName;
-    if (Storage::move(oldPath, newPath))
+    if (Storage::move(oldPath, newPath)) {
+        if (CQuilleryDoc* doc = GetDocument())
+            doc->NotesChanged({oldPath, newPath});
         return true;
+    }
     // A new note that was never saved has no file: it may take any name that is still free,
     // so that its first save neither fails nor replaces another note.
     return !Storage::exists(oldPath) && Storage::isValidPath(newPath) && !Storage::exists(newPath);

@@ -98,6 +98,7 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
         note ? Storage::removeFile(path) || !Storage::exists(path) : Storage::removeTree(path);
     if (!removed)
         return;
+    doc->NotesChanged({path});
     view_.RemoveItem(item);
     MarkedNote& marked = MarkedNote::instance();
     if (!marked.MarkedNotePath.isEmpty() && IsWithin(marked.MarkedNotePath, path))
@@ -198,5 +199,9 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
 }
 
 bool TreeContextMenu::transfer(const QString& from, const QString& to, bool move) {
-    return move ? Storage::move(from, to) : Storage::copyFile(from, to);
+    if (!(move ? Storage::move(from, to) : Storage::copyFile(from, to)))
+        return false;
+    if (CQuilleryDoc* doc = view_.GetDocument())
+        doc->NotesChanged({from, to});
+    return true;
 }
