@@ -2,6 +2,7 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "find/NoteFinder.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
 #include "model/PathParts.hpp"
@@ -48,8 +49,11 @@ void CQuilleryView::sendHint(int hint) {
 
 void CQuilleryView::onInitialUpdate() {
     pf::TreeControlView::onInitialUpdate();
-    if (CQuilleryDoc* doc = GetDocument())
+    CQuilleryDoc* doc = GetDocument();
+    if (doc)
         rootPath_ = doc->rootFolder;
+    if (doc && doc->Search() && !finder_)
+        finder_ = new NoteFinder(*this, *doc->Search());
     skipNextOpen_ = 0;
     Refresh();
 }
@@ -168,6 +172,16 @@ int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     if (path && IsNote(*path) && !Storage::exists(*path))
         RemoveItem(oldItem);
     return 0;
+}
+
+bool CQuilleryView::SelectNote(const QString& path) {
+    const TreeItem item = noteMap_.itemOf(path);
+    if (!item)
+        return false;
+    pf::TreeControl& tree = treeControl();
+    tree.ensureVisible(item);
+    tree.selectItem(item);
+    return true;
 }
 
 bool CQuilleryView::RemoveItem(TreeItem item) {
