@@ -5,9 +5,6 @@
 #include "platform/device/Device.hpp"
 #include "res/ResourceIds.hpp"
 #include "search/NoteSearch.hpp"
-#include "settings/CRegistryKey.hpp"
-
-const QString CQuilleryDoc::SettingsKey = QStringLiteral("Software\\Orvanel\\Quillery");
 
 CQuilleryDoc::CQuilleryDoc() {
     bindCommand(res::ID_OPTIONS, [this] { OnOptions(); });
@@ -18,20 +15,7 @@ CQuilleryDoc::~CQuilleryDoc() = default;
 bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
         return false;
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
-    ActiveFileName = key.ReadString(QStringLiteral("ActiveFileName"), QStringLiteral(""));
-    NewNoteFormat = key.ReadString(QStringLiteral("NewNoteFormat"), QStringLiteral("%f%m%d%y"));
-    NewNoteZoom = key.ReadString(QStringLiteral("NewNoteZoom"), QStringLiteral("200"));
-    PreviewNoteZoom = key.ReadString(QStringLiteral("PreviewNoteZoom"), QStringLiteral("None"));
-    NewNoteViewType = key.ReadString(QStringLiteral("NewNoteViewType"), QStringLiteral("Typing"));
-    NewNoteUseTemplateName =
-        key.ReadString(QStringLiteral("NewNoteUseTemplateName"), QStringLiteral(""));
-    rootFolder = key.ReadString(QStringLiteral("rootFolder"), QStringLiteral("\\My Documents"));
-    FirstLineAsNoteName = key.ReadDword(QStringLiteral("FirstLineAsNoteName"), 0);
-    NewNoteUseTemplate = key.ReadDword(QStringLiteral("NewNoteUseTemplate"), 0);
-    AutoSave = key.ReadDword(QStringLiteral("AutoSave"), 0);
-    ShowAllFolders = key.ReadDword(QStringLiteral("ShowAllFolders"), 0);
-    NewNotePageStyle = key.ReadDword(QStringLiteral("NewNotePageStyle"), 0);
+    load();
     search_ = std::make_unique<NoteSearch>(pf::Device::searchIndexFile());
     return true;
 }
@@ -42,11 +26,9 @@ void CQuilleryDoc::NotesChanged(const QStringList& paths) {
 }
 
 void CQuilleryDoc::onCloseDocument() {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
-    // A cleared path is a null text, which the store refuses; it means "no note" and is
-    // stored as the empty text, so the next start does not reopen the note that was left.
-    key.WriteString(QStringLiteral("ActiveFileName"),
-                    ActiveFileName.isNull() ? QStringLiteral("") : ActiveFileName);
+    // A cleared path is stored as the empty text, so the next start does not reopen the note
+    // that was left.
+    store(&Preferences::ActiveFileName);
     updateAllViews(nullptr, HINT_SAVE_NOTE);
     pf::Document::onCloseDocument();
 }
@@ -79,22 +61,16 @@ void CQuilleryDoc::OnOptions() {
     NewNoteUseTemplateName = dlg.NewNoteUseTemplateName;
     FirstLineAsNoteName = static_cast<std::uint32_t>(dlg.FirstLineAsNoteName);
 
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
-    key.WriteString(QStringLiteral("NewNoteFormat"), NewNoteFormat);
-    key.WriteString(QStringLiteral("NewNoteZoom"), NewNoteZoom);
-    key.WriteDword(QStringLiteral("NewNotePageStyle"), NewNotePageStyle);
-    key.WriteString(QStringLiteral("PreviewNoteZoom"), PreviewNoteZoom);
-    key.WriteString(QStringLiteral("NewNoteViewType"), NewNoteViewType);
-    key.WriteString(QStringLiteral("NewNoteUseTemplateName"), NewNoteUseTemplateName);
-    key.WriteDword(QStringLiteral("NewNoteUseTemplate"), NewNoteUseTemplate);
-    key.WriteDword(QStringLiteral("AutoSave"), AutoSave);
-    key.WriteDword(QStringLiteral("ShowAllFolders"), ShowAllFolders);
-    key.WriteDword(QStringLiteral("FirstLineAsNoteName"), FirstLineAsNoteName);
+    // What the dialog shows is stored; the active note is not its business, and the root
+    // folder is stored below only when it changed.
+    for (const Entry& entry : table())
+        if (entry.text != &Preferences::ActiveFileName && entry.text != &Preferences::rootFolder)
+            store(entry);
 
     // Compared exactly: a change of letter case alone is a new root folder.
     if (rootFolder != dlg.rootFolder) {
         rootFolder = dlg.rootFolder;
-        key.WriteString(QStringLiteral("rootFolder"), rootFolder);
+        store(&Preferences::rootFolder);
         updateAllViews(nullptr, HINT_ROOT_CHANGED);
         ActiveFileName = QString();
         updateAllViews(nullptr, HINT_NEW_NOTE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MarkedNote.hpp"
+#include "model/Preferences.hpp"
 #include "platform/framework/Document.hpp"
 #include "platform/tree/TreeItem.hpp"
 
@@ -10,13 +12,11 @@
 
 class NoteSearch;
 
-/// The one document: every preference, the active note's path, and the two fields that carry
-/// a new note's identity between the views. It is the only channel between the views.
-class CQuilleryDoc : public pf::Document {
+/// The one document: every preference (its Preferences fields, ActiveFileName among them), the
+/// two fields that carry a new note's identity between the views, and the marked note. It is
+/// the only channel between the views.
+class CQuilleryDoc : public pf::Document, public Preferences {
 public:
-    /// The settings key under the local machine's root.
-    static const QString SettingsKey;
-
     CQuilleryDoc();
     ~CQuilleryDoc() override;
 
@@ -35,24 +35,12 @@ public:
     /// search reads again what changed there.
     void NotesChanged(const QStringList& paths);
 
-    // Preferences, named like their settings values.
-    QString rootFolder;
-    QString ActiveFileName;
-    QString NewNoteFormat;
-    QString NewNoteZoom;
-    QString PreviewNoteZoom;
-    QString NewNoteViewType;
-    QString NewNoteUseTemplateName;
-    std::uint32_t FirstLineAsNoteName = 0;
-    std::uint32_t NewNoteUseTemplate = 0;
-    std::uint32_t AutoSave = 0;
-    std::uint32_t ShowAllFolders = 0;
-    std::uint32_t NewNotePageStyle = 0;
-
     /// The path the note pane gave a new note from its first line.
     QString NamedNotePath;
     /// The tree item of the most recently created note; null until New Note makes one.
     pf::TreeItem NewNoteItem;
+    /// The note that Select Note marked, for the whole run.
+    MarkedNote Marked;
 
 private:
     std::unique_ptr<NoteSearch> search_;

@@ -1,6 +1,7 @@
 #include "dialogs/COptionsDlg.hpp"
 
-#include "app/CQuilleryDoc.hpp"
+#include "model/IsNote.hpp"
+#include "model/Preferences.hpp"
 #include "platform/framework/DataExchange.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "res/Dialogs.hpp"
@@ -47,7 +48,8 @@ QString tokenOf(int command) {
 
 } // namespace
 
-const QString COptionsDlg::TemplateFilter = QStringLiteral("ink notes(*.pwi)|*.pwi||");
+const QString COptionsDlg::TemplateFilter =
+    QStringLiteral("ink notes(*%1)|*%1||").arg(NoteExtension);
 
 COptionsDlg::COptionsDlg()
     : pf::Dialog(res::dialog(res::IDD_OPTIONS)), rootList_(comboBox(res::IDC_ROOT_FOLDER)),
@@ -82,7 +84,7 @@ bool COptionsDlg::onInitDialog() {
 }
 
 void COptionsDlg::fillRootList() {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, Preferences::SettingsKey, true);
     for (const RootEntry& entry : RootEntries)
         rootList_.addString(
             key.ReadString(QLatin1String(entry.name), QString::fromUtf8(entry.defaultText)));
@@ -124,7 +126,7 @@ void COptionsDlg::onOK() {
 }
 
 void COptionsDlg::storeRootList() {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, Preferences::SettingsKey, true);
     // A fifth entry exists only when the root folder was in none of the four; it is dropped.
     for (int i = 0; i < static_cast<int>(RootEntries.size()) && i < rootList_.count(); ++i)
         key.WriteString(QLatin1String(RootEntries[i].name), rootList_.lbText(i));

@@ -1,7 +1,7 @@
 #include "find/SearchResultsList.hpp"
 
 #include "find/SearchResultDelegate.hpp"
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -18,8 +18,7 @@ QString unmarked(QString text) {
 
 QString placeOf(const SearchHit& hit) {
     const QDateTime changed = QDateTime::fromMSecsSinceEpoch(hit.modifiedNs / 1'000'000);
-    const QString folder = FolderOf(hit.path);
-    return QStringLiteral("%1 · %2").arg(folder.isEmpty() ? QStringLiteral("\\") : folder,
+    return QStringLiteral("%1 · %2").arg(DevicePath(hit.path).parent().toString(),
                                          QLocale().toString(changed, QLocale::ShortFormat));
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/storage/Storage.hpp"
 
-QString UniquePath(const QString& first, const std::function<QString(int)>& candidate) {
-    QString path = first;
+QString UniquePath(const DevicePath& folder, const QString& base, QLatin1String extension) {
+    QString path = folder.child(base + extension).toString();
     for (int counter = 1; pf::Storage::exists(path); ++counter)
-        path = candidate(counter);
+        path = folder.child(base + u'(' + QString::number(counter) + u')' + extension).toString();
     return path;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <functional>
+#include "model/DevicePath.hpp"
 
-/// `first` when nothing (file or folder) exists there, else the first of `candidate(1)`,
-/// `candidate(2)`, ... at which nothing exists.
-QString UniquePath(const QString& first, const std::function<QString(int)>& candidate);
+#include <QLatin1String>
+#include <QString>
+
+/// The one numbered name: "folder\base" followed by `extension` when nothing (file or folder)
+/// exists there, else the first of "folder\base(1)", "folder\base(2)", ... (each followed by
+/// `extension`) at which nothing exists. New folders, new notes and notes named after their
+/// first line are all named so.
+QString UniquePath(const DevicePath& folder, const QString& base, QLatin1String extension = {});
 
 /// `name` with every character that a file name cannot hold replaced by "_".
 QString StorableName(const QString& name);

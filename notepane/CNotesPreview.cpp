@@ -3,7 +3,7 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -18,6 +18,9 @@ namespace {
 
 // A path's length at or below this names no note that may be saved.
 constexpr qsizetype MinSavablePath = 4;
+
+// What the editor shows while the pane holds no note.
+const char* const NoNoteText = "No note is open";
 
 void tellFailure(const char* text, QWidget* owner) {
     pf::Prompts::messageBox(QString::fromLatin1(text), pf::MessageButtons::Ok,
@@ -56,8 +59,10 @@ void CNotesPreview::onInitialUpdate() {
     pf::ink::InitRichInkDLL();
     replaceEditor();
     const QString& active = doc()->ActiveFileName;
-    if (!pf::Storage::exists(active))
+    if (!pf::Storage::exists(active)) {
+        holdNoNote();
         return;
+    }
     LoadNote(active);
     applyPreviewZoom();
 }
@@ -86,6 +91,11 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
             ResetForNewNote();
         currentPath_ = d->ActiveFileName;
         isNewNote_ = true;
+        // After a root change the new note has no path: nothing written there could be saved.
+        if (currentPath_.size() <= MinSavablePath)
+            holdNoNote();
+        else if (editor_)
+            editor_->setReadOnly(false);
         focusEditor();
         break;
     case HINT_NOTE_RENAMED:
@@ -97,8 +107,7 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
     case HINT_NOTE_DELETED:
         // The note is gone from the storage: let it go unsaved, so it does not come back.
         replaceEditor();
-        currentPath_.clear();
-        isNewNote_ = false;
+        holdNoNote();
         break;
     default:
         break;
@@ -115,7 +124,7 @@ bool CNotesPreview::LoadNote(QString path) {
     if (!NoteFile::read(path, editor_)) {
         tellFailure("Could not open Note", this);
         // Holding no note, the pane cannot save what is written next over another one.
-        currentPath_.clear();
+        holdNoNote();
         return false;
     }
     holdNote(path);
@@ -222,12 +231,23 @@ void CNotesPreview::focusEditor() {
 
 void CNotesPreview::holdNote(const QString& path) {
     currentPath_ = path;
+    if (editor_)
+        editor_->setReadOnly(false);
     if (pf::FrameWindow* frame = document() ? document()->frame() : nullptr)
         frame->setWindowTitle(TitleFor(path));
 }
 
+void CNotesPreview::holdNoNote() {
+    currentPath_.clear();
+    isNewNote_ = false;
+    if (editor_)
+        editor_->setReadOnly(true, QString::fromLatin1(NoNoteText));
+    if (pf::FrameWindow* frame = document() ? document()->frame() : nullptr)
+        frame->setWindowTitle(frame->createdTitle());
+}
+
 QString CNotesPreview::TitleFor(const QString& path) {
-    return QStringLiteral("QX-") + LastComponent(path);
+    return QStringLiteral("QX-") + DevicePath(path).lastComponent();
 }
 
 void CNotesPreview::resizeEvent(QResizeEvent* event) {

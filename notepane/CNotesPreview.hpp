@@ -81,6 +81,9 @@ private:
     void focusEditor();
     /// The note file most recently loaded or saved: CurrentPath and the title name it.
     void holdNote(const QString& path);
+    /// Holds no note: the editor is read-only and says so, the title names no note, and
+    /// nothing written there can be saved.
+    void holdNoNote();
 
     QPointer<pf::ink::InkEditor> editor_;
     QString currentPath_;

@@ -1,6 +1,7 @@
 #include "notepane/FirstLineName.hpp"
 
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
+#include "model/IsNote.hpp"
 #include "model/UniquePath.hpp"
 #include "platform/storage/Storage.hpp"
 
@@ -26,15 +27,13 @@ QString FirstLineName::fromText(const QString& text) {
 QString FirstLineName::pathFor(const QString& currentPath, const QString& firstLine) {
     if (!currentPath.contains(u'\\'))
         return {};
-    const QString folder = FolderOf(currentPath);
-    const QString first = folder + u'\\' + firstLine + QLatin1String(".pwi");
-    if (!pf::Storage::isValidName(firstLine + QLatin1String(".pwi")) ||
-        !pf::Storage::isValidPath(first))
+    const DevicePath folder = DevicePath(currentPath).parent();
+    const QString name = firstLine + NoteExtension;
+    const QString first = folder.child(name).toString();
+    if (!pf::Storage::isValidName(name) || !pf::Storage::isValidPath(first))
         return {};
     // The note's own file is no other note: saving there replaces nothing of anyone else's.
     if (first == currentPath)
         return first;
-    return UniquePath(first, [&](int n) {
-        return folder + u'\\' + firstLine + u'(' + QString::number(n) + QLatin1String(").pwi");
-    });
+    return UniquePath(folder, firstLine, NoteExtension);
 }

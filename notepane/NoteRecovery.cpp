@@ -1,6 +1,6 @@
 #include "notepane/NoteRecovery.hpp"
 
-#include "model/PathParts.hpp"
+#include "model/RecoveryFileName.hpp"
 #include "notepane/NoteFile.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
@@ -15,23 +15,11 @@ quint32 appendTo(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
 
 } // namespace
 
-QString NoteRecovery::fileName(const QString& notePath, const QDateTime& when) {
-    QString name = LastComponent(notePath);
-    if (name.endsWith(QLatin1String(".pwi")))
-        name.chop(4);
-    // A host file name takes no slash; the storage's own names never hold one anyway.
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (name.isEmpty())
-        name = QStringLiteral("Note");
-    return name + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
-           QLatin1String(".pwi");
-}
-
 std::optional<std::filesystem::path>
 NoteRecovery::keep(const QString& notePath, pf::ink::InkEditor& editor, const QDateTime& when) {
     QByteArray bytes;
     pf::ink::EditStream stream{reinterpret_cast<quintptr>(&bytes), 0, appendTo};
     if (!editor.streamOut(NoteFile::NOTE_STREAM_FLAGS, stream) || stream.error != 0)
         return std::nullopt;
-    return pf::Device::keepRecovered(fileName(notePath, when), bytes);
+    return pf::Device::keepRecovered(RecoveryFileName(notePath, when), bytes);
 }

@@ -17,6 +17,4 @@ public:
     static std::optional<std::filesystem::path>
     keep(const QString& notePath, pf::ink::InkEditor& editor,
          const QDateTime& when = QDateTime::currentDateTime());
-    /// "<name of the note> <yyyy-MM-dd HH-mm-ss>.pwi"; "Note" stands in for a note without a name.
-    static QString fileName(const QString& notePath, const QDateTime& when);
 };

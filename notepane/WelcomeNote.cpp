@@ -1,18 +1,18 @@
 #include "notepane/WelcomeNote.hpp"
 
-#include "app/CQuilleryDoc.hpp"
+#include "model/IsNote.hpp"
+#include "model/Preferences.hpp"
 #include "notepane/NoteFile.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
 #include "platform/storage/Storage.hpp"
-#include "settings/CRegistryKey.hpp"
 
 #include <QtMath>
 #include <memory>
 
 using namespace pf::ink;
 
-const QString WelcomeNote::Path = QStringLiteral("\\My Documents\\Welcome.pwi");
+const QString WelcomeNote::Path = QStringLiteral("\\My Documents\\Welcome") + NoteExtension;
 
 namespace {
 
@@ -68,8 +68,12 @@ bool WelcomeNote::install() {
         if (!NoteFile::write(Path, *editor))
             return false;
     }
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
-    if (key.ReadString(QStringLiteral("ActiveFileName"), QString()).isEmpty())
-        key.WriteString(QStringLiteral("ActiveFileName"), Path);
+    // Through the preferences the document loads, so the note opens first.
+    Preferences stored;
+    stored.load();
+    if (stored.ActiveFileName.isEmpty()) {
+        stored.ActiveFileName = Path;
+        stored.store(&Preferences::ActiveFileName);
+    }
     return true;
 }

@@ -1,6 +1,6 @@
 #include "search/IndexWorker.hpp"
 
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 #include "search/MatchExpression.hpp"
 #include "search/NoteCollector.hpp"
 #include "search/NoteText.hpp"
@@ -50,7 +50,7 @@ void IndexWorker::recheck(const QStringList& paths) {
     if (!index_.isOpen() || !synced_)
         return;
     for (const QString& path : paths) {
-        if (MovedPath(root_, path, path)) {
+        if (DevicePath(root_).isWithin(DevicePath(path))) {
             // The root folder itself or a folder above it changed.
             sync(root_);
             return;
@@ -145,7 +145,5 @@ bool IndexWorker::recoverFromDamage() {
 }
 
 bool IndexWorker::isUnderRoot(const QString& path) const {
-    if (root_ == u"\\")
-        return path.startsWith(u'\\');
-    return path.size() > root_.size() && path.startsWith(root_) && path[root_.size()] == u'\\';
+    return path != root_ && DevicePath(path).isWithin(DevicePath(root_));
 }

@@ -1,7 +1,7 @@
 #include "search/NoteCollector.hpp"
 
+#include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
-#include "model/PathParts.hpp"
 
 NoteCollector::Stamps NoteCollector::below(const QString& folder) {
     Stamps notes;
@@ -25,7 +25,7 @@ void NoteCollector::collect(const QString& folder, Stamps& notes) {
     if (!entries)
         return;
     for (const pf::Storage::Entry& entry : *entries) {
-        const QString path = ChildPath(folder, entry.name);
+        const QString path = DevicePath(folder).child(entry.name).toString();
         if (entry.kind == pf::Storage::Kind::Folder) {
             collect(path, notes);
         } else if (entry.kind == pf::Storage::Kind::File && IsNote(entry.name)) {

@@ -1,6 +1,7 @@
 #include "search/NoteIndex.hpp"
 
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
+#include "model/IsNote.hpp"
 
 #include <sqlite3.h>
 #include <system_error>
@@ -73,8 +74,8 @@ void bindBelow(sqlite3_stmt* statement, const QString& path) {
 
 // The name a note is found by: its file name without ".pwi".
 QString nameOf(const QString& path) {
-    QString name = LastComponent(path);
-    name.chop(4);
+    QString name = DevicePath(path).lastComponent();
+    name.chop(NoteExtension.size());
     return name;
 }
 

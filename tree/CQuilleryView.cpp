@@ -3,9 +3,9 @@
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
 #include "find/NoteFinder.hpp"
+#include "model/DevicePath.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
-#include "model/PathParts.hpp"
 #include "model/UniquePath.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/prompts/Prompts.hpp"
@@ -13,7 +13,6 @@
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
 #include "search/NoteSearch.hpp"
-#include "tree/MarkedNote.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
 
@@ -68,7 +67,7 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
         // The new note's item may be gone (pruned, or the tree rebuilt): then touch nothing.
         if (tree.contains(doc->NewNoteItem) && noteMap_.lookup(doc->NewNoteItem)) {
             noteMap_.set(doc->NewNoteItem, doc->NamedNotePath);
-            tree.setItemText(doc->NewNoteItem, LastComponent(doc->NamedNotePath));
+            tree.setItemText(doc->NewNoteItem, DevicePath(doc->NamedNotePath).lastComponent());
         }
         break;
     case HINT_ROOT_CHANGED:
@@ -116,7 +115,7 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
             if (entry.kind == Storage::Kind::Folder) {
                 const TreeItem item = tree.insertItem(entry.name, parent);
                 tree.setStateImage(item, IMG_FOLDER_CLOSED);
-                QString path = ChildPath(folder, entry.name);
+                QString path = DevicePath(folder).child(entry.name).toString();
                 if (ScanFolder(path, item)) {
                     noteMap_.set(item, path);
                     show = true;
@@ -125,7 +124,7 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
                 }
             } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
                 const TreeItem item = tree.insertItem(entry.name, parent);
-                QString path = ChildPath(folder, entry.name);
+                QString path = DevicePath(folder).child(entry.name).toString();
                 tree.setStateImage(item, IMG_NOTE);
                 if (doc && doc->ActiveFileName == path)
                     itemToSelect_ = item;
@@ -207,7 +206,7 @@ bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newNa
     // The new name is one component: the item stays in its folder.
     if (!Storage::isValidName(newName))
         return false;
-    const QString newPath = FolderOf(oldPath) + u'\\' + newName;
+    const QString newPath = DevicePath(oldPath).parent().child(newName).toString();
     if (Storage::move(oldPath, newPath)) {
         if (CQuilleryDoc* doc = GetDocument())
             doc->NotesChanged({oldPath, newPath});
@@ -228,8 +227,9 @@ void CQuilleryView::movePathsBelow(TreeItem folder, const QString& oldPath,
         const TreeItem item = pending.back();
         pending.pop_back();
         if (const std::optional<QString> path = noteMap_.lookup(item))
-            if (const std::optional<QString> moved = MovedPath(*path, oldPath, newPath))
-                noteMap_.set(item, *moved);
+            if (const std::optional<DevicePath> moved =
+                    DevicePath(*path).movedUnder(DevicePath(oldPath), DevicePath(newPath)))
+                noteMap_.set(item, moved->toString());
         for (TreeItem child = tree.firstChild(item); child; child = tree.nextSibling(child))
             pending.push_back(child);
     }
@@ -240,7 +240,7 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
     CQuilleryDoc* doc = GetDocument();
     if (!oldPath || !newText || !doc)
         return 1;
-    const QString newPath = FolderOf(*oldPath) + u'\\' + *newText;
+    const QString newPath = DevicePath(*oldPath).parent().child(*newText).toString();
     if (newPath == *oldPath)
         return 1; // confirmed without a change: nothing to move
     if (!renameOnStorage(*oldPath, *newText)) {
@@ -253,17 +253,21 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
         movePathsBelow(item, *oldPath, newPath);
     // The open note keeps being saved where it now is, and the marked note is still found:
     // each itself renamed, or in a renamed folder.
-    const std::optional<QString> active = MovedPath(doc->ActiveFileName, *oldPath, newPath);
+    const DevicePath from(*oldPath);
+    const DevicePath to(newPath);
+    const std::optional<DevicePath> active = DevicePath(doc->ActiveFileName).movedUnder(from, to);
     if (active)
-        doc->ActiveFileName = *active;
-    QString& marked = MarkedNote::instance().MarkedNotePath;
-    if (const std::optional<QString> movedMark = MovedPath(marked, *oldPath, newPath))
-        marked = *movedMark;
+        doc->ActiveFileName = active->toString();
+    doc->Marked.follow(from, to);
     const bool activeMoved = active.has_value();
     killFocus();
     if (activeMoved)
         sendHint(HINT_NOTE_RENAMED);
     return 1;
+}
+
+pf::TreeItem CQuilleryView::markedNoteItem() const {
+    return contextMenu_->MarkedNoteItem;
 }
 
 void CQuilleryView::onSize(QSize) {
@@ -278,14 +282,11 @@ QString CQuilleryView::FormatNoteName(const QString& folderName) const {
 }
 
 void CQuilleryView::NewFolder() {
-    const QString path =
-        UniquePath(ChildPath(rootPath_, QStringLiteral("New Folder")), [this](int n) {
-            return ChildPath(rootPath_, QStringLiteral("New Folder(%1)").arg(n));
-        });
+    const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
     if (!Storage::createFolder(path))
         return;
     pf::TreeControl& tree = treeControl();
-    const TreeItem item = tree.insertItem(LastComponent(path));
+    const TreeItem item = tree.insertItem(DevicePath(path).lastComponent());
     tree.setStateImage(item, IMG_FOLDER_CLOSED);
     tree.ensureVisible(item);
     noteMap_.set(item, path);
@@ -312,11 +313,9 @@ void CQuilleryView::NewNote() {
 
     // The name as the pattern gives it, with "_" where a file name cannot hold a character.
     const QString base = StorableName(FormatNoteName(folderName));
-    const QString path = UniquePath(folder + u'\\' + base + QStringLiteral(".pwi"), [&](int n) {
-        return QStringLiteral("%1\\%2(%3).pwi").arg(folder, base, QString::number(n));
-    });
+    const QString path = UniquePath(DevicePath(folder), base, NoteExtension);
 
-    const TreeItem item = tree.insertItem(LastComponent(path), parent);
+    const TreeItem item = tree.insertItem(DevicePath(path).lastComponent(), parent);
     if (!item)
         return;
     noteMap_.set(item, path);

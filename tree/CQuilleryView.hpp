@@ -71,6 +71,8 @@ public:
     bool RemoveItem(pf::TreeItem item);
 
     const NoteMap& noteMap() const { return noteMap_; }
+    /// The item that shows the marked note's picture, or none.
+    pf::TreeItem markedNoteItem() const;
     const QString& rootPath() const { return rootPath_; }
     pf::TreeItem itemToSelect() const { return itemToSelect_; }
     bool skipNextOpen() const { return skipNextOpen_ != 0; }

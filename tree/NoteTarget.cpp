@@ -1,7 +1,7 @@
 #include "tree/NoteTarget.hpp"
 
+#include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
-#include "model/PathParts.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "tree/NoteMap.hpp"
 
@@ -17,6 +17,6 @@ std::optional<NoteTarget> NoteTargetOf(const pf::TreeControl& tree, const NoteMa
         return NoteTarget{parent, *parentPath};
     }
     if (IsNote(*path))
-        return NoteTarget{{}, FolderOf(*path)};
+        return NoteTarget{{}, DevicePath(*path).parent().toString()};
     return NoteTarget{at, *path};
 }

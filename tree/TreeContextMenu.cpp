@@ -2,30 +2,21 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
-#include "model/PathParts.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
 #include "res/Menus.hpp"
 #include "res/ResourceIds.hpp"
 #include "tree/CQuilleryView.hpp"
-#include "tree/MarkedNote.hpp"
 #include "tree/NoteMap.hpp"
 #include "tree/NoteTarget.hpp"
 
+#include <cerrno>
 #include <vector>
 
 using pf::Storage;
 using pf::TreeItem;
-
-namespace {
-
-/// True when `path` is `entry` or lies below it.
-bool IsWithin(const QString& path, const QString& entry) {
-    return path == entry || (path.startsWith(entry) && path.at(entry.size()) == u'\\');
-}
-
-} // namespace
 
 TreeContextMenu::TreeContextMenu(CQuilleryView& view, NoteMap& noteMap)
     : view_(view), noteMap_(noteMap) {}
@@ -52,7 +43,8 @@ void TreeContextMenu::show(QPoint screenPos) {
         menu.enableItem(res::ID_SELECT_NOTE, false);
         menu.enableItem(res::ID_BEAM_NOTE, false);
     }
-    if (MarkedNote::instance().MarkedNotePath.isEmpty()) {
+    CQuilleryDoc* doc = view_.GetDocument();
+    if (!doc || doc->Marked.isEmpty()) {
         menu.enableItem(res::ID_COPY_HERE, false);
         menu.enableItem(res::ID_MOVE_HERE, false);
     }
@@ -80,6 +72,23 @@ void TreeContextMenu::show(QPoint screenPos) {
     }
 }
 
+namespace {
+
+// Moves the entry to the desktop's trash; only where its file system has no trash is it
+// deleted for good. A note that was never saved has no file: its item just goes. A folder
+// named like a note stays: the question asked about a note, not a folder and its content.
+bool discard(const QString& path, bool note) {
+    if (note && Storage::isFolder(path))
+        return false;
+    if (Storage::moveToTrash(path) || (note && Storage::lastError() == ENOENT))
+        return true;
+    if (Storage::lastError() != EXDEV)
+        return false;
+    return note ? Storage::removeFile(path) : Storage::removeTree(path);
+}
+
+} // namespace
+
 void TreeContextMenu::deleteEntry(TreeItem item) {
     CQuilleryDoc* doc = view_.GetDocument();
     const std::optional<QString> entry = noteMap_.lookup(item);
@@ -93,18 +102,14 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::None,
                                 &view_) != pf::IdYes)
         return;
-    // A note that was never saved has no file: deleting it only takes its item away.
-    const bool removed =
-        note ? Storage::removeFile(path) || !Storage::exists(path) : Storage::removeTree(path);
-    if (!removed)
+    if (!discard(path, note))
         return;
     doc->NotesChanged({path});
     view_.RemoveItem(item);
-    MarkedNote& marked = MarkedNote::instance();
-    if (!marked.MarkedNotePath.isEmpty() && IsWithin(marked.MarkedNotePath, path))
-        marked = {};
+    if (doc->Marked.dropIfWithin(DevicePath(path)))
+        MarkedNoteItem = {};
     // The note pane must not save the deleted note back.
-    if (IsWithin(doc->ActiveFileName, path))
+    if (DevicePath(doc->ActiveFileName).isWithin(DevicePath(path)))
         dropActiveNote();
 }
 
@@ -117,39 +122,40 @@ void TreeContextMenu::dropActiveNote() {
 
 void TreeContextMenu::selectNote(TreeItem item) {
     clearMark();
+    CQuilleryDoc* doc = view_.GetDocument();
     const std::optional<QString> path = noteMap_.lookup(item);
-    if (!path || !IsNote(*path))
+    if (!doc || !path || !IsNote(*path))
         return;
-    MarkedNote& marked = MarkedNote::instance();
-    marked.MarkedNotePath = *path;
-    marked.MarkedNoteItem = item;
+    doc->Marked.MarkedNotePath = *path;
+    MarkedNoteItem = item;
     view_.treeControl().setStateImage(item, CQuilleryView::IMG_NOTE_MARKED);
 }
 
 TreeItem TreeContextMenu::markedItem() const {
     // The item is checked when used: it may have left the tree or now show another path.
-    const MarkedNote& marked = MarkedNote::instance();
+    const CQuilleryDoc* doc = view_.GetDocument();
     const pf::TreeControl& tree = view_.treeControl();
-    if (tree.contains(marked.MarkedNoteItem) &&
-        noteMap_.lookup(marked.MarkedNoteItem) == marked.MarkedNotePath)
-        return marked.MarkedNoteItem;
+    if (doc && tree.contains(MarkedNoteItem) &&
+        noteMap_.lookup(MarkedNoteItem) == doc->Marked.MarkedNotePath)
+        return MarkedNoteItem;
     return {};
 }
 
 void TreeContextMenu::clearMark() {
-    MarkedNote& marked = MarkedNote::instance();
     pf::TreeControl& tree = view_.treeControl();
     // Only the item that bears the mark gets the plain picture back.
-    if (tree.contains(marked.MarkedNoteItem) &&
-        tree.stateImage(marked.MarkedNoteItem) == CQuilleryView::IMG_NOTE_MARKED)
-        tree.setStateImage(marked.MarkedNoteItem, CQuilleryView::IMG_NOTE);
-    marked = {};
+    if (tree.contains(MarkedNoteItem) &&
+        tree.stateImage(MarkedNoteItem) == CQuilleryView::IMG_NOTE_MARKED)
+        tree.setStateImage(MarkedNoteItem, CQuilleryView::IMG_NOTE);
+    MarkedNoteItem = {};
+    if (CQuilleryDoc* doc = view_.GetDocument())
+        doc->Marked.clear();
 }
 
 void TreeContextMenu::treeRebuilt() {
-    MarkedNote& marked = MarkedNote::instance();
-    marked.MarkedNoteItem = {};
-    if (marked.MarkedNotePath.isEmpty())
+    MarkedNoteItem = {};
+    const CQuilleryDoc* doc = view_.GetDocument();
+    if (!doc || doc->Marked.isEmpty())
         return;
     pf::TreeControl& tree = view_.treeControl();
     std::vector<TreeItem> pending{tree.firstChild()};
@@ -158,8 +164,8 @@ void TreeContextMenu::treeRebuilt() {
         pending.pop_back();
         if (!at)
             continue;
-        if (noteMap_.lookup(at) == marked.MarkedNotePath) {
-            marked.MarkedNoteItem = at;
+        if (noteMap_.lookup(at) == doc->Marked.MarkedNotePath) {
+            MarkedNoteItem = at;
             tree.setStateImage(at, CQuilleryView::IMG_NOTE_MARKED);
             return;
         }
@@ -171,11 +177,11 @@ void TreeContextMenu::treeRebuilt() {
 void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
     CQuilleryDoc* doc = view_.GetDocument();
     pf::TreeControl& tree = view_.treeControl();
-    const QString from = MarkedNote::instance().MarkedNotePath;
+    const QString from = doc ? doc->Marked.MarkedNotePath : QString();
     const std::optional<NoteTarget> target = NoteTargetOf(tree, noteMap_, item);
     if (doc && target && !from.isEmpty()) {
-        const QString name = LastComponent(from);
-        const QString to = target->folder + u'\\' + name;
+        const QString name = DevicePath(from).lastComponent();
+        const QString to = DevicePath(target->folder).child(name).toString();
         // A note copied or moved onto itself stays once in its folder: that counts as failed.
         // So does the path of the open new note, whose first save would overwrite the result.
         if (to != from && to != doc->ActiveFileName) {

@@ -9,7 +9,7 @@ class CQuilleryView;
 class NoteMap;
 
 /// The tree's context menu (menu 135): Delete, Select Note, Copy Here and Move Here on the
-/// item that was held. It works on the view's tree and NoteMap and on the program's marked
+/// item that was held. It works on the view's tree and NoteMap and on the document's marked
 /// note.
 class TreeContextMenu {
 public:
@@ -20,6 +20,10 @@ public:
     void show(QPoint screenPos);
     /// The tree was rebuilt: the marked note's new item shows the mark again.
     void treeRebuilt();
+
+    /// The item that was given the marked picture, or none. The marked note itself is the
+    /// document's.
+    pf::TreeItem MarkedNoteItem;
 
 private:
     void deleteEntry(pf::TreeItem item);

@@ -25,7 +25,8 @@ bool FrameWindow::create(Document* document, const WindowCreateParams& params, c
     WindowCreateParams adjusted = params;
     if (!preCreateWindow(adjusted))
         return false;
-    setWindowTitle(adjusted.title);
+    title_ = adjusted.title;
+    setWindowTitle(title_);
     if (!icon.isNull())
         setWindowIcon(icon);
     if (onCreate() == -1)

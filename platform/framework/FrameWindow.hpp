@@ -51,6 +51,9 @@ public:
     /// Installs keyboard shortcuts that route their commands through this frame.
     void installAccelerators(const std::vector<Accelerator>& accelerators);
 
+    /// The title the window was created with, before any view named what it shows.
+    const QString& createdTitle() const { return title_; }
+
     View* activeView() const { return activeView_; }
     void setActiveView(View* view);
     Document* document() const { return document_; }
@@ -78,6 +81,7 @@ protected:
 private:
     friend class Document;
     Document* document_ = nullptr;
+    QString title_;
     View* activeView_ = nullptr;
     bool destroying_ = false;
 };

@@ -58,6 +58,11 @@ InkEditor::InkEditor(QWidget* parent)
         if (removed || added)
             textEdited();
     });
+    // A new step taken from below the saved state drops the redo steps that led back to it.
+    connect(document_, &QTextDocument::undoCommandAdded, this, [this] {
+        if (document_->availableUndoSteps() <= savedSteps_)
+            savedSteps_ = -1;
+    });
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { relayout(); });
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, viewport(),
@@ -117,7 +122,7 @@ void InkEditor::setContent(const NoteContent& note) {
     zoom_ = std::clamp(note.zoom, MinZoom, MaxZoom);
     viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
     --loading_;
-    modified_ = false;
+    setModified(false);
     verticalScrollBar()->setValue(0);
     relayout();
     cache_.invalidateAll();
@@ -155,6 +160,7 @@ void InkEditor::setPageStyle(int style) {
     if (style == pageStyle_)
         return;
     pageStyle_ = style;
+    unrecordedChange_ = unrecordedChange_ || !loading_;
     markModified();
     relayout();
     cache_.invalidateAll();
@@ -188,15 +194,44 @@ void InkEditor::setInkMode(int mode) {
 // --- undo and the clipboard -------------------------------------------------------------
 
 void InkEditor::undo() {
+    if (readOnly_)
+        return;
     endGesture();
     document_->undo(&text_.cursor());
+    updateModifiedFromHistory();
     ensureCaretVisible();
 }
 
 void InkEditor::redo() {
+    if (readOnly_)
+        return;
     endGesture();
     document_->redo(&text_.cursor());
+    updateModifiedFromHistory();
     ensureCaretVisible();
+}
+
+void InkEditor::setReadOnly(bool readOnly, const QString& placeholder) {
+    endGesture();
+    readOnly_ = readOnly;
+    placeholder_ = readOnly ? placeholder : QString();
+    // A disabled widget gets no key, mouse, tablet or input-method event and no focus.
+    setEnabled(!readOnly);
+    viewport()->update();
+}
+
+void InkEditor::setModified(bool modified) {
+    modified_ = modified;
+    if (modified)
+        return;
+    savedSteps_ = document_->availableUndoSteps();
+    unrecordedChange_ = false;
+    // The document's own flag stops the next typing from merging into the saved step.
+    document_->setModified(false);
+}
+
+void InkEditor::updateModifiedFromHistory() {
+    modified_ = unrecordedChange_ || document_->availableUndoSteps() != savedSteps_;
 }
 
 bool InkEditor::canUndo() const {
@@ -228,11 +263,15 @@ void InkEditor::copy() {
 }
 
 void InkEditor::cut() {
+    if (readOnly_)
+        return;
     copy();
     clear();
 }
 
 void InkEditor::paste() {
+    if (readOnly_)
+        return;
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!InkClipboard::canPaste(mime))
         return;
@@ -273,6 +312,8 @@ void InkEditor::paste() {
 }
 
 void InkEditor::clear() {
+    if (readOnly_)
+        return;
     QTextCursor& cursor = text_.cursor();
     if (!cursor.hasSelection() && inkSelection_.empty())
         return;
@@ -551,6 +592,12 @@ void InkEditor::paintEvent(QPaintEvent* event) {
     select_.paint(painter, clip);
     pen_.paint(painter, clip);
     space_.paint(painter, clip);
+
+    if (!placeholder_.isEmpty() && document_->isEmpty() && ink_.count() == 0) {
+        painter.resetTransform();
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
+    }
 }
 
 // --- input ------------------------------------------------------------------------------

@@ -53,8 +53,14 @@ public:
     NoteContent content() const;
 
     bool isModified() const { return modified_; }
-    /// Sets or clears the modified flag; the undo history is left alone.
-    void setModified(bool modified) { modified_ = modified; }
+    /// Sets or clears the modified flag; the undo history is left alone. Clearing it makes
+    /// the present content the saved state: undoing or redoing back to it clears the flag.
+    void setModified(bool modified);
+
+    /// A read-only editor takes no typing, ink or edit command, and shows `placeholder` over
+    /// an empty page: the pane holds no note then.
+    void setReadOnly(bool readOnly, const QString& placeholder = {});
+    bool isReadOnly() const { return readOnly_; }
 
     void setPageStyle(int style);
     int pageStyle() const { return pageStyle_; }
@@ -139,6 +145,8 @@ private:
     /// Applies (forward) or reverts an ink change: the undo history's way in.
     void applyInk(const StrokeChange& change, bool forward);
     void markModified();
+    /// After an undo or redo: modified unless the content is back at the saved state.
+    void updateModifiedFromHistory();
     void relayout();
     void syncCache();
     void textEdited();
@@ -165,6 +173,12 @@ private:
     int inkMode_ = InkPen;
     int zoom_ = 100;
     bool modified_ = false;
+    bool readOnly_ = false;
+    QString placeholder_;
+    /// The undo steps that lead to the saved state; -1 once no undo or redo can reach it.
+    int savedSteps_ = 0;
+    /// A change that the undo history does not hold (the page style) since the saved state.
+    bool unrecordedChange_ = false;
     int loading_ = 0;
     QBasicTimer caretTimer_;
     bool caretOn_ = true;

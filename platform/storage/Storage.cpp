@@ -2,6 +2,7 @@
 
 #include "platform/storage/RenameWithoutReplacing.hpp"
 #include "platform/storage/StoragePath.hpp"
+#include "platform/storage/Trash.hpp"
 
 #include <QStringDecoder>
 #include <cerrno>
@@ -370,6 +371,20 @@ bool Storage::removeTree(const QString& path) {
     return atEntry(path, [](int parent, const char* leaf) {
         const int fd = ::openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         return fd >= 0 && removeContents(fd) && ::unlinkat(parent, leaf, AT_REMOVEDIR) == 0;
+    });
+}
+
+bool Storage::moveToTrash(const QString& path) {
+    const std::optional<StoragePath> parsed = parseEntry(path);
+    if (!parsed)
+        return false;
+    const std::filesystem::path host = parsed->host();
+    return atEntry(path, [&host](int parent, const char* leaf) {
+        struct stat st {};
+        if (::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        const Trash trash = Trash::find(st.st_dev, host);
+        return trash.put(parent, leaf, host, S_ISREG(st.st_mode));
     });
 }
 

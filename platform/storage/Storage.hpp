@@ -67,6 +67,9 @@ public:
     static bool removeFile(const QString& path);
     /// Deletes a folder with everything in it; links inside are removed, not followed.
     static bool removeTree(const QString& path);
+    /// Moves a file or a folder with everything in it to the desktop's trash on the same file
+    /// system (see Trash). Fails with EXDEV when that file system has no trash to be had.
+    static bool moveToTrash(const QString& path);
 
     /// The system error code of the last operation on this thread, 0 after a success.
     static int lastError();

@@ -51,6 +51,14 @@ struct PaneHarness {
         return true;
     }
 
+    /// Starts the program and a new note to write on (without a note the pane takes nothing).
+    bool startOnNewNote() {
+        if (!start())
+            return false;
+        newNote(QStringLiteral("\\My Documents\\New.pwi"));
+        return true;
+    }
+
     CQuilleryDoc* doc() const { return app.doc(); }
     CMainFrame* frame() const { return app.frame(); }
     CNotesPreview* pane() const { return app.frame()->notePane(); }

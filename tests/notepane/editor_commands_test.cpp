@@ -225,7 +225,7 @@ private slots:
 
     void eraseWithNothingSelectedEmptiesTheNote() {
         PaneHarness h;
-        QVERIFY(h.start());
+        QVERIFY(h.startOnNewNote());
         h.editor()->setContent(
             {.text = QStringLiteral("all of it"), .strokes = {line(100, 40, 140, 40)}});
         QVERIFY(h.frame()->routeCommand(res::ID_ERASE));
@@ -241,7 +241,7 @@ private slots:
 
     void eraseWithATextSelectionRemovesOnlyIt() {
         PaneHarness h;
-        QVERIFY(h.start());
+        QVERIFY(h.startOnNewNote());
         h.editor()->setContent(
             {.text = QStringLiteral("keep this"), .strokes = {line(100, 40, 140, 40)}});
         h.editor()->setSelection(4, 9);
@@ -253,7 +253,7 @@ private slots:
     // Lassoed strokes leave the text selection empty; Erase still removes only them.
     void eraseWithLassoedStrokesRemovesOnlyThem() {
         PaneHarness h;
-        QVERIFY(h.start());
+        QVERIFY(h.startOnNewNote());
         const Stroke kept = line(300, 100, 340, 100);
         h.editor()->setContent(
             {.text = QStringLiteral("text stays"), .strokes = {line(100, 70, 140, 70), kept}});
@@ -270,7 +270,7 @@ private slots:
     void editCommandsFollowTheEditorsAnswers() {
         QGuiApplication::clipboard()->clear();
         PaneHarness h;
-        QVERIFY(h.start());
+        QVERIFY(h.startOnNewNote());
         const auto enabled = [&](int id) { return h.frame()->commandState(id).enabled; };
         QVERIFY(!enabled(res::ID_EDIT_UNDO));
         QVERIFY(!enabled(res::ID_EDIT_REDO));
@@ -312,7 +312,7 @@ private slots:
     void editMenuShowsTheRules() {
         QGuiApplication::clipboard()->clear();
         PaneHarness h;
-        QVERIFY(h.start());
+        QVERIFY(h.startOnNewNote());
         QMenu* edit = h.frame()->commandBar().button(res::ID_MENU_EDIT)->menu();
         const auto action = [&](int id) {
             return edit->findChild<QAction*>(QStringLiteral("command%1").arg(id));

@@ -195,10 +195,12 @@ private slots:
         QCOMPARE(h.messageTexts(), QStringList{QStringLiteral("Could not open Note")});
         QCOMPARE(h.editor()->textLength(), 0);
         QCOMPARE(h.pane()->CurrentPath(), QString());
-        QCOMPARE(h.frame()->windowTitle(), QStringLiteral("QX-Plan.pwi"));
+        QCOMPARE(h.frame()->windowTitle(), h.frame()->createdTitle());
+        QVERIFY(h.editor()->isReadOnly());
 
-        // What the user writes now is never saved over either file.
+        // The pane takes no writing, and nothing is saved over either file.
         h.type(QStringLiteral("scribble"));
+        QCOMPARE(h.editor()->textLength(), 0);
         h.writeNote(QStringLiteral("\\My Documents\\Next.pwi"), QStringLiteral("next"));
         h.open(QStringLiteral("\\My Documents\\Next.pwi"));
         QCOMPARE(h.textOf(Plan), QStringLiteral("plan"));

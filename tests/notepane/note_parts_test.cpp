@@ -1,6 +1,7 @@
 // The note pane's small rules on their own: zoom texts, first-line tokens, recovery names and
 // files, and the welcome note.
 #include "app/CQuilleryDoc.hpp"
+#include "model/RecoveryFileName.hpp"
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -90,11 +91,11 @@ private slots:
 
     void recoveryNamesCarryTheNoteAndTheTime() {
         const QDateTime when(QDate(2024, 3, 9), QTime(14, 5, 33));
-        QCOMPARE(NoteRecovery::fileName("\\My Documents\\Plan.pwi", when),
+        QCOMPARE(RecoveryFileName("\\My Documents\\Plan.pwi", when),
                  QStringLiteral("Plan 2024-03-09 14-05-33.pwi"));
-        QCOMPARE(NoteRecovery::fileName("\\My Documents\\.pwi", when),
+        QCOMPARE(RecoveryFileName("\\My Documents\\.pwi", when),
                  QStringLiteral("Note 2024-03-09 14-05-33.pwi"));
-        QCOMPARE(NoteRecovery::fileName("odd/name", when),
+        QCOMPARE(RecoveryFileName("odd/name", when),
                  QStringLiteral("odd_name 2024-03-09 14-05-33.pwi"));
     }
 

@@ -452,11 +452,12 @@ private slots:
         QCOMPARE(h.textOf(A), QStringLiteral("xa"));
         QVERIFY(!h.editor()->isModified());
         QVERIFY(h.prompts.asked().empty());
-        // Without a path there is nothing to save to.
+        // Without a path (after a root change) the pane takes no typing and saves nothing.
         h.newNote(QString());
         h.type(QStringLiteral("y"));
         QVERIFY(h.frame()->routeCommand(res::ID_FILE_SAVE));
-        QVERIFY(h.editor()->isModified());
+        QCOMPARE(h.editor()->textLength(), 0);
+        QVERIFY(!h.editor()->isModified());
         QVERIFY(h.prompts.asked().empty());
     }
 

@@ -2,12 +2,27 @@
 
 #include "platform/device/Device.hpp"
 
+#include <QFile>
 #include <fstream>
 
 namespace testing_support {
 
 TempDevice::TempDevice() {
     valid_ = dir_.isValid() && pf::Device::open(folder());
+    hadDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    savedDataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+}
+
+TempDevice::~TempDevice() {
+    if (hadDataHome_)
+        qputenv("XDG_DATA_HOME", savedDataHome_);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+std::filesystem::path TempDevice::trash() const {
+    return folder() / "data" / "Trash";
 }
 
 std::filesystem::path TempDevice::folder() const {

@@ -3,11 +3,13 @@
 #include "TreeFixture.hpp"
 
 #include "app/Hints.hpp"
-#include "model/PathParts.hpp"
+#include "model/DevicePath.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
-#include "tree/MarkedNote.hpp"
+
+#include <filesystem>
+#include <fstream>
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;
@@ -73,10 +75,6 @@ QString offered(const TreeFixture& f) {
     return out.join(u' ');
 }
 
-const MarkedNote& marked() {
-    return MarkedNote::instance();
-}
-
 } // namespace
 
 class ContextMenuTest : public QObject {
@@ -87,8 +85,6 @@ private slots:
         pf::Clock::setSource([] { return pf::LocalTime{2003, 3, 9, 14, 5, 7}; });
     }
     void cleanupTestCase() { pf::Clock::setSource({}); }
-    // The mark is program-wide: every test starts without one.
-    void init() { MarkedNote::instance() = {}; }
 
     void noMenuBelowTheLastItem() {
         TreeFixture f;
@@ -126,7 +122,7 @@ private slots:
         QCOMPARE(popup.owner, &f.view());
         // Dismissed: nothing else happens.
         QCOMPARE(f.probe.seen.size(), std::size_t(1));
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
         QVERIFY(f.device.exists(Root + "\\B\\b.pwi"));
     }
 
@@ -156,7 +152,7 @@ private slots:
         standardTree(f);
         hold(f, f.at("B"), res::ID_SELECT_NOTE);
         hold(f, f.at("top.pwi"), res::ID_COPY_HERE);
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
         QCOMPARE(f.tree().stateImage(f.at("top.pwi")), Plain);
     }
 
@@ -187,6 +183,9 @@ private slots:
             return;
         }
         QVERIFY(!f.device.exists(path));
+        // In the desktop's trash, to be restored from the file manager.
+        std::ifstream trashed(f.device.trash() / "files" / "a.pwi");
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(trashed), {}), std::string("a"));
         QVERIFY(!f.tree().contains(note));
         QVERIFY(!f.view().noteMap().lookup(note));
         QCOMPARE(f.tree().itemCount(), items - 1);
@@ -274,6 +273,8 @@ private slots:
         QCOMPARE(f.prompts.messages().size(), std::size_t(1));
         QCOMPARE(f.prompts.messages()[0].text, "Delete Folder: \n" + path + "\nand its content?");
         QVERIFY(!f.device.exists(path));
+        QVERIFY(std::filesystem::is_directory(f.device.trash() / "files" /
+                                              held.section(u'\\', -1).toStdString()));
         QCOMPARE(f.shape(), shape);
         QCOMPARE(f.view().noteMap().size(), entries - 1 - below);
         if (dropsActive) {
@@ -293,11 +294,11 @@ private slots:
         mark(f, "B\\b.pwi");
         QCOMPARE(f.tree().stateImage(f.at("A\\a.pwi")), Plain);
         QCOMPARE(f.tree().stateImage(f.at("B\\b.pwi")), Marked);
-        QCOMPARE(marked().MarkedNotePath, Root + "\\B\\b.pwi");
-        QCOMPARE(marked().MarkedNoteItem, f.at("B\\b.pwi"));
+        QCOMPARE(f.doc.Marked.MarkedNotePath, Root + "\\B\\b.pwi");
+        QCOMPARE(f.view().markedNoteItem(), f.at("B\\b.pwi"));
         mark(f, "B\\b.pwi"); // again: still marked
         QCOMPARE(f.tree().stateImage(f.at("B\\b.pwi")), Marked);
-        QCOMPARE(marked().MarkedNotePath, Root + "\\B\\b.pwi");
+        QCOMPARE(f.doc.Marked.MarkedNotePath, Root + "\\B\\b.pwi");
     }
 
     // Marked: A\a.pwi. Each case fails, changes nothing and clears the mark.
@@ -325,8 +326,8 @@ private slots:
         QCOMPARE(f.device.readFile(Root + "\\B\\a.pwi"), QByteArray("theirs"));
         QCOMPARE(f.shape(), before);
         QVERIFY(f.probe.seen.empty());
-        QVERIFY(marked().MarkedNotePath.isEmpty());
-        QCOMPARE(marked().MarkedNoteItem, TreeItem());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
+        QCOMPARE(f.view().markedNoteItem(), TreeItem());
         QVERIFY(f.prompts.allAnswered());
     }
 
@@ -358,7 +359,7 @@ private slots:
         QVERIFY(f.probe.seen.empty());
         QCOMPARE(f.tree().childCount(f.at("B")), 2);
         QCOMPARE(f.tree().stateImage(f.at("A\\a.pwi")), Plain);
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
     }
 
     void moveHereToAnotherFolder() {
@@ -383,7 +384,7 @@ private slots:
         QCOMPARE(f.probe.seen[0].active, to);
         QVERIFY(!f.tree().contains(old));
         QVERIFY(!f.view().noteMap().lookup(old));
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
     }
 
     // Marked: A\Sub\s.pwi.
@@ -436,7 +437,7 @@ private slots:
             QCOMPARE(f.device.readFile(from), QByteArray("s"));
             QCOMPARE(f.tree().stateImage(source), Plain);
         }
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
     }
 
     void deletingTheMarkedNoteOrItsFolderDropsTheMark_data() {
@@ -450,7 +451,7 @@ private slots:
         standardTree(f);
         mark(f, "A\\a.pwi");
         hold(f, f.at(deleted), res::ID_DELETE, pf::IdYes);
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
         hold(f, f.at("B"), 0);
         QCOMPARE(offered(f), QStringLiteral("Delete - - - -"));
     }
@@ -463,7 +464,7 @@ private slots:
         f.view().Refresh();
         QVERIFY(!f.tree().contains(before));
         QCOMPARE(f.tree().stateImage(f.at("A\\a.pwi")), Marked);
-        QCOMPARE(marked().MarkedNoteItem, f.at("A\\a.pwi"));
+        QCOMPARE(f.view().markedNoteItem(), f.at("A\\a.pwi"));
         hold(f, f.at("B\\b.pwi"), res::ID_MOVE_HERE);
         QCOMPARE(f.device.readFile(Root + "\\B\\a.pwi"), QByteArray("a"));
         // The rebuilt item of the moved note goes with it.
@@ -490,9 +491,10 @@ private slots:
         QVERIFY(f.tree().beginLabelEdit(f.at(renamed)));
         f.tree().labelEditor()->setText(newName);
         QTest::keyClick(f.tree().labelEditor(), Qt::Key_Return);
-        QCOMPARE(marked().MarkedNotePath, markedAfter);
+        QCOMPARE(f.doc.Marked.MarkedNotePath, markedAfter);
         hold(f, f.at("B\\b.pwi"), res::ID_COPY_HERE);
-        QCOMPARE(f.device.readFile(Root + "\\B\\" + LastComponent(markedAfter)), QByteArray("s"));
+        QCOMPARE(f.device.readFile(Root + "\\B\\" + DevicePath(markedAfter).lastComponent()),
+                 QByteArray("s"));
     }
 
     void aMarkWhoseItemWasPrunedTouchesNoOtherItem() {
@@ -507,7 +509,7 @@ private slots:
         hold(f, f.at("B\\b.pwi"), res::ID_COPY_HERE);
         QCOMPARE(f.shape(), shape);
         QVERIFY(!f.device.exists(Root + "\\B\\B03092003.pwi"));
-        QVERIFY(marked().MarkedNotePath.isEmpty());
+        QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());
     }
 
     // Marked: A\a.pwi; the note pane's stand-in saves "seen" into the open note on

@@ -348,6 +348,46 @@ private slots:
         QVERIFY(editor_->isModified());
     }
 
+    void undoAndRedoBackToTheSavedStateClearTheFlag() {
+        editor_->setView(ViewDrawing);
+        QTest::keyClicks(editor_, "ab");
+        QVERIFY(editor_->isModified());
+        editor_->undo();
+        QVERIFY2(!editor_->isModified(), "back to the loaded state");
+
+        QTest::keyClicks(editor_, "ab");
+        editor_->setModified(false);    // saved with "ab"
+        QTest::keyClicks(editor_, "c"); // not merged into the saved step
+        drag(page(), QPoint(50, 150), QPoint(200, 180));
+        QVERIFY(editor_->isModified());
+        editor_->undo();
+        QVERIFY(editor_->isModified());
+        editor_->undo();
+        QCOMPARE(editor_->text(10), QStringLiteral("ab"));
+        QVERIFY(!editor_->isModified());
+        editor_->undo();
+        QVERIFY2(editor_->isModified(), "below the saved state");
+        editor_->redo();
+        QVERIFY(!editor_->isModified());
+        editor_->redo();
+        QVERIFY(editor_->isModified());
+        editor_->undo();
+        QVERIFY(!editor_->isModified());
+
+        // The page style is not on the history: undoing the typing does not undo it.
+        editor_->setPageStyle(PageRuledLines);
+        QTest::keyClicks(editor_, "d");
+        editor_->undo();
+        QVERIFY2(editor_->isModified(), "the page style is still changed");
+
+        // A new step below the saved state leaves it unreachable.
+        editor_->setModified(false);
+        editor_->undo();
+        QTest::keyClicks(editor_, "z");
+        editor_->undo();
+        QVERIFY(editor_->isModified());
+    }
+
     void undoRedoOverTypedAndDrawnEdits() {
         editor_->setView(ViewDrawing);
         QTest::keyClicks(editor_, "ab");

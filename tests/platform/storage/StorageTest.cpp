@@ -1,6 +1,10 @@
+#include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
+#include "platform/system/Clock.hpp"
 #include "tests/support/TempDevice.hpp"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <filesystem>
@@ -91,6 +95,10 @@ private slots:
     void removeTreeDeletesEverything();
     void removeTreeLeavesLinkTargetsAlone();
     void removeTreeRefusals();
+
+    void moveToTrashKeepsEntriesRestorable();
+    void moveToTrashRefusals();
+    void moveToTrashOnAnotherFileSystemUsesItsTopFolder();
 
 private:
     fs::path host(const QString& path) const { return device_->host(path); }
@@ -534,6 +542,108 @@ void StorageTest::removeTreeRefusals() {
     QVERIFY(device_->exists("\\f\\a.pwi"));
     QVERIFY(device_->exists("\\b.pwi"));
     QVERIFY(device_->exists("\\toF"));
+}
+
+namespace {
+
+QByteArray readHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return QByteArray::fromStdString(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+QStringList hostNames(const fs::path& folder) {
+    QStringList names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void StorageTest::moveToTrashKeepsEntriesRestorable() {
+    pf::Clock::setSource([] { return pf::LocalTime{2026, 3, 4, 5, 6, 7}; });
+    const fs::path trash = device_->trash();
+    device_->writeFile("\\My Documents\\a b.pwi", "first");
+    device_->writeFile("\\f\\sub\\deep.pwi", "deep");
+    fs::create_symlink("/nowhere", host("\\f\\link"));
+    QVERIFY(Storage::moveToTrash("\\My Documents\\a b.pwi"));
+    device_->writeFile("\\My Documents\\a b.pwi", "second");
+    QVERIFY(Storage::moveToTrash("\\My Documents\\a b.pwi"));
+    QVERIFY(Storage::moveToTrash("\\f"));
+    pf::Clock::setSource({});
+
+    QVERIFY(!device_->exists("\\My Documents\\a b.pwi"));
+    QVERIFY(!device_->exists("\\f"));
+    QCOMPARE(hostNames(trash / "files"), QStringList({"a b.pwi", "a b.pwi.2", "f"}));
+    QCOMPARE(hostNames(trash / "info"),
+             QStringList({"a b.pwi.2.trashinfo", "a b.pwi.trashinfo", "f.trashinfo"}));
+    QCOMPARE(readHost(trash / "files" / "a b.pwi"), QByteArray("first"));
+    QCOMPARE(readHost(trash / "files" / "a b.pwi.2"), QByteArray("second"));
+    QCOMPARE(readHost(trash / "files" / "f" / "sub" / "deep.pwi"), QByteArray("deep"));
+    QVERIFY(fs::is_symlink(trash / "files" / "f" / "link"));
+    const QByteArray where = QFile::encodeName(
+        QString::fromStdString(host("\\My Documents\\a b.pwi").string()).replace(" ", "%20"));
+    QCOMPARE(readHost(trash / "info" / "a b.pwi.2.trashinfo"),
+             "[Trash Info]\nPath=" + where + "\nDeletionDate=2026-03-04T05:06:07\n");
+    QVERIFY(readHost(trash / "info" / "f.trashinfo")
+                .contains("Path=" + QFile::encodeName(
+                                        QString::fromStdString(host("\\f").string())) +
+                          "\n"));
+}
+
+void StorageTest::moveToTrashRefusals() {
+    device_->writeFile("\\outside.pwi", "kept");
+    fs::create_symlink(host("\\outside.pwi"), host("\\toFile"));
+    QVERIFY(!Storage::moveToTrash("\\"));
+    QVERIFY(!Storage::moveToTrash("\\..\\registry.db"));
+    QCOMPARE(Storage::lastError(), EINVAL);
+    QVERIFY(!Storage::moveToTrash("\\missing.pwi"));
+    QCOMPARE(Storage::lastError(), ENOENT);
+    QVERIFY(hostNames(device_->trash() / "info").isEmpty());
+    // A link is trashed as the link; what it points at stays.
+    QVERIFY(Storage::moveToTrash("\\toFile"));
+    QVERIFY(fs::is_symlink(device_->trash() / "files" / "toFile"));
+    QCOMPARE(device_->readFile("\\outside.pwi"), QByteArray("kept"));
+}
+
+void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
+    // A device on the memory file system at /dev/shm, the home trash elsewhere.
+    struct stat shm {}, tmp {};
+    const fs::path top = "/dev/shm";
+    if (::stat(top.c_str(), &shm) != 0 || ::stat(device_->folder().c_str(), &tmp) != 0 ||
+        shm.st_dev == tmp.st_dev || ::access(top.c_str(), W_OK) != 0)
+        QSKIP("no writable second file system at /dev/shm");
+    const fs::path ownTrash = top / (".Trash-" + std::to_string(::getuid()));
+    const bool hadTrash = fs::exists(ownTrash);
+    QTemporaryDir shmDevice(QStringLiteral("/dev/shm/quillery-trash-XXXXXX"));
+    QVERIFY(shmDevice.isValid());
+    QVERIFY(pf::Device::open(shmDevice.path().toStdString()));
+    std::ofstream(pf::Device::storageRoot() / "My Documents" / "n.pwi") << "note";
+    const bool trashed = Storage::moveToTrash("\\My Documents\\n.pwi");
+    const fs::path files = ownTrash / "files";
+    const QStringList names = hostNames(files);
+    const QByteArray info = readHost(ownTrash / "info" / "n.pwi.trashinfo");
+    std::error_code ec;
+    if (hadTrash) {
+        fs::remove(files / "n.pwi", ec);
+        fs::remove(ownTrash / "info" / "n.pwi.trashinfo", ec);
+    } else {
+        fs::remove_all(ownTrash, ec);
+    }
+    QVERIFY(pf::Device::open(device_->folder()));
+    QVERIFY(trashed);
+    QVERIFY(names.contains("n.pwi"));
+    // Relative to the top folder of that file system.
+    const std::string relative =
+        (fs::path(shmDevice.path().toStdString()) / "Storage" / "My Documents" / "n.pwi")
+            .lexically_relative(top)
+            .string();
+    QVERIFY2(info.contains("\nPath=" +
+                           QByteArray::fromStdString(relative).replace(" ", "%20") + "\n"),
+             info.constData());
 }
 
 QTEST_GUILESS_MAIN(StorageTest)

@@ -1,6 +1,0 @@
-#include "tree/MarkedNote.hpp"
-
-MarkedNote& MarkedNote::instance() {
-    static MarkedNote marked;
-    return marked;
-}
