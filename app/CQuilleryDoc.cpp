@@ -16,8 +16,12 @@ bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
         return false;
     load();
-    search_ = std::make_unique<NoteSearch>(pf::Device::searchIndexFile());
+    StartSearch();
     return true;
+}
+
+void CQuilleryDoc::StartSearch() {
+    search_ = std::make_unique<NoteSearch>(pf::Device::searchIndexFile());
 }
 
 void CQuilleryDoc::NotesChanged(const QStringList& paths) {

@@ -29,6 +29,8 @@ public:
     /// change of root folder (the tree rebuilds, the note pane starts an empty new note).
     void OnOptions();
 
+    /// Starts the note search on the device's search index (again: anew).
+    void StartSearch();
     /// The note search, from the document's opening on; none before.
     NoteSearch* Search() const { return search_.get(); }
     /// Files or folders at `paths` were written, renamed, moved, copied or deleted: the note

@@ -20,12 +20,19 @@ void IndexWorker::open() {
         emit replaced();
 }
 
-void IndexWorker::sync(const QString& root) {
+void IndexWorker::sync(const QString& root, int request) {
     root_ = root;
     synced_ = true;
-    if (!index_.isOpen())
+    request_ = request;
+    rescan();
+}
+
+void IndexWorker::rescan() {
+    if (!index_.isOpen()) {
+        schedulePump();
         return;
-    const NoteCollector::Stamps notes = NoteCollector::below(root);
+    }
+    const NoteCollector::Stamps notes = NoteCollector::below(root_);
     const QHash<QString, pf::Storage::Stamp> known = index_.stamps(QStringLiteral("\\"));
     index_.begin();
     for (auto it = known.begin(); it != known.end(); ++it) {
@@ -46,13 +53,16 @@ void IndexWorker::sync(const QString& root) {
     schedulePump();
 }
 
-void IndexWorker::recheck(const QStringList& paths) {
-    if (!index_.isOpen() || !synced_)
+void IndexWorker::recheck(const QStringList& paths, int request) {
+    request_ = request;
+    if (!index_.isOpen() || !synced_) {
+        schedulePump();
         return;
+    }
     for (const QString& path : paths) {
         if (DevicePath(root_).isWithin(DevicePath(path))) {
             // The root folder itself or a folder above it changed.
-            sync(root_);
+            rescan();
             return;
         }
         if (!isUnderRoot(path))
@@ -99,7 +109,7 @@ void IndexWorker::schedulePump() {
 void IndexWorker::pump() {
     pumpScheduled_ = false;
     if (queue_.empty()) {
-        emit idle(index_.count(), index_.unreadableCount());
+        emit idle(request_, index_.count(), index_.unreadableCount());
         return;
     }
     QElapsedTimer batch;
@@ -116,7 +126,7 @@ void IndexWorker::pump() {
     emit progress(done_, total_);
     if (queue_.empty()) {
         done_ = total_ = 0;
-        emit idle(index_.count(), index_.unreadableCount());
+        emit idle(request_, index_.count(), index_.unreadableCount());
     } else {
         schedulePump();
     }
@@ -139,7 +149,9 @@ bool IndexWorker::recoverFromDamage() {
     queue_.clear();
     if (index_.replace()) {
         emit replaced();
-        sync(root_);
+        rescan();
+    } else {
+        schedulePump();
     }
     return true;
 }

@@ -26,11 +26,11 @@ public:
     /// Opens the index (making it, or replacing a damaged or foreign file).
     void open();
     /// Makes the index hold exactly the notes under `root`, reading only the notes that are
-    /// new or whose stamp changed.
-    void sync(const QString& root);
+    /// new or whose stamp changed. `request` numbers the call for idle().
+    void sync(const QString& root, int request);
     /// Brings the index up to date for files or folders at `paths` that changed, appeared or
     /// went away.
-    void recheck(const QStringList& paths);
+    void recheck(const QStringList& paths, int request);
     /// Searches for the words of `typed`, answering with found().
     void find(int ticket, const QString& typed, int limit);
 
@@ -39,13 +39,15 @@ signals:
     void replaced();
     /// Notes read of the notes queued since the queue was last empty.
     void progress(int done, int total);
-    /// The queue is empty: the index holds `notes` notes, `unreadable` of them unreadable.
-    void idle(int notes, int unreadable);
+    /// The queue is empty after every request up to `request`: the index holds `notes`
+    /// notes, `unreadable` of them unreadable.
+    void idle(int request, int notes, int unreadable);
     void found(int ticket, const SearchHits& hits);
 
 private:
     using Pending = std::pair<QString, pf::Storage::Stamp>;
 
+    void rescan();
     void pump();
     void schedulePump();
     void readNote(const Pending& note);
@@ -61,4 +63,5 @@ private:
     int done_ = 0;
     int total_ = 0;
     bool pumpScheduled_ = false;
+    int request_ = 0; ///< the last sync or recheck taken
 };

@@ -12,11 +12,10 @@ NoteSearch::NoteSearch(const std::filesystem::path& file, QObject* parent)
     connect(worker_, &IndexWorker::progress, this, [this](int done, int total) {
         done_ = done;
         total_ = total;
-        busy_ = done < total;
         emit progress(done, total);
     });
-    connect(worker_, &IndexWorker::idle, this, [this](int notes, int unreadable) {
-        busy_ = false;
+    connect(worker_, &IndexWorker::idle, this, [this](int request, int notes, int unreadable) {
+        idleAfter_ = request;
         notes_ = notes;
         unreadable_ = unreadable;
         emit idle(notes, unreadable);
@@ -36,15 +35,17 @@ NoteSearch::~NoteSearch() {
 }
 
 void NoteSearch::sync(const QString& root) {
-    busy_ = true;
-    QMetaObject::invokeMethod(worker_, [worker = worker_, root] { worker->sync(root); });
+    const int request = ++requests_;
+    QMetaObject::invokeMethod(worker_,
+                              [worker = worker_, root, request] { worker->sync(root, request); });
 }
 
 void NoteSearch::recheck(const QStringList& paths) {
     if (paths.isEmpty())
         return;
-    busy_ = true;
-    QMetaObject::invokeMethod(worker_, [worker = worker_, paths] { worker->recheck(paths); });
+    const int request = ++requests_;
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_, paths, request] { worker->recheck(paths, request); });
 }
 
 int NoteSearch::find(const QString& typed, int limit) {

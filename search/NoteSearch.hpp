@@ -30,10 +30,11 @@ public:
     /// found() with the returned ticket. A newer search drops older ones still waiting.
     int find(const QString& typed, int limit);
 
-    /// The last progress reported, and whether notes are still waiting to be read.
+    /// The last progress reported.
     int done() const { return done_; }
     int total() const { return total_; }
-    bool isBusy() const { return busy_; }
+    /// True from a sync or recheck until the index has caught up with every one asked for.
+    bool isBusy() const { return idleAfter_ < requests_; }
     /// What the index held when it was last idle.
     int notes() const { return notes_; }
     int unreadable() const { return unreadable_; }
@@ -50,7 +51,8 @@ private:
     std::atomic<int> latestSearch_{0};
     int done_ = 0;
     int total_ = 0;
-    bool busy_ = false;
+    int requests_ = 0;  ///< syncs and rechecks asked for
+    int idleAfter_ = 0; ///< the last of them the index has caught up with
     int notes_ = 0;
     int unreadable_ = 0;
 };
