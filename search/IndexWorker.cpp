@@ -12,8 +12,9 @@ namespace {
 constexpr qint64 BatchMs = 40;
 } // namespace
 
-IndexWorker::IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch)
-    : index_(std::move(file)), latestSearch_(latestSearch) {}
+IndexWorker::IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch,
+                         const std::atomic<bool>& stopping)
+    : index_(std::move(file)), latestSearch_(latestSearch), stopping_(stopping) {}
 
 void IndexWorker::open() {
     if (index_.open() == NoteIndex::Opened::Replaced)
@@ -32,7 +33,10 @@ void IndexWorker::rescan() {
         schedulePump();
         return;
     }
-    const NoteCollector::Stamps notes = NoteCollector::below(root_);
+    const NoteCollector::Stamps notes = NoteCollector::below(root_, stopping_);
+    // A walk cut short is not the whole: nothing may be forgotten for it.
+    if (stopping_.load())
+        return;
     const QHash<QString, pf::Storage::Stamp> known = index_.stamps(QStringLiteral("\\"));
     index_.begin();
     for (auto it = known.begin(); it != known.end(); ++it) {
@@ -67,7 +71,9 @@ void IndexWorker::recheck(const QStringList& paths, int request) {
         }
         if (!isUnderRoot(path))
             continue;
-        const NoteCollector::Stamps notes = NoteCollector::at(path);
+        const NoteCollector::Stamps notes = NoteCollector::at(path, stopping_);
+        if (stopping_.load())
+            return;
         const QHash<QString, pf::Storage::Stamp> known = index_.stamps(path);
         index_.begin();
         for (auto it = known.begin(); it != known.end(); ++it) {

@@ -21,7 +21,9 @@ class IndexWorker : public QObject {
     Q_OBJECT
 public:
     /// `latestSearch`: the newest search asked for; older ones still waiting are dropped.
-    IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch);
+    /// `stopping`: set when the thread is to end; a walk of the notes then ends unused.
+    IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch,
+                const std::atomic<bool>& stopping);
 
     /// Opens the index (making it, or replacing a damaged or foreign file).
     void open();
@@ -57,6 +59,7 @@ private:
 
     NoteIndex index_;
     const std::atomic<int>& latestSearch_;
+    const std::atomic<bool>& stopping_;
     QString root_;
     bool synced_ = false;
     std::deque<Pending> queue_;

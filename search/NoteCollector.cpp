@@ -3,15 +3,15 @@
 #include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
 
-NoteCollector::Stamps NoteCollector::below(const QString& folder) {
+NoteCollector::Stamps NoteCollector::below(const QString& folder, const std::atomic<bool>& stop) {
     Stamps notes;
-    collect(folder, notes);
+    collect(folder, notes, stop);
     return notes;
 }
 
-NoteCollector::Stamps NoteCollector::at(const QString& path) {
+NoteCollector::Stamps NoteCollector::at(const QString& path, const std::atomic<bool>& stop) {
     if (pf::Storage::isFolder(path))
-        return below(path);
+        return below(path, stop);
     Stamps notes;
     if (IsNote(path)) {
         if (const std::optional<pf::Storage::Stamp> stamp = pf::Storage::stamp(path))
@@ -20,14 +20,16 @@ NoteCollector::Stamps NoteCollector::at(const QString& path) {
     return notes;
 }
 
-void NoteCollector::collect(const QString& folder, Stamps& notes) {
+void NoteCollector::collect(const QString& folder, Stamps& notes, const std::atomic<bool>& stop) {
+    if (stop.load(std::memory_order_relaxed))
+        return;
     const std::optional<std::vector<pf::Storage::Entry>> entries = pf::Storage::list(folder);
     if (!entries)
         return;
     for (const pf::Storage::Entry& entry : *entries) {
         const QString path = DevicePath(folder).child(entry.name).toString();
         if (entry.kind == pf::Storage::Kind::Folder) {
-            collect(path, notes);
+            collect(path, notes, stop);
         } else if (entry.kind == pf::Storage::Kind::File && IsNote(entry.name)) {
             if (const std::optional<pf::Storage::Stamp> stamp = pf::Storage::stamp(path))
                 notes.insert(path, *stamp);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 
 /// Finds the notes of a part of the storage with their stamps, as the tree would show them.
 class NoteCollector {
@@ -11,11 +12,12 @@ public:
     using Stamps = QHash<QString, pf::Storage::Stamp>;
 
     /// Every note at any depth in `folder`. A folder that cannot be listed counts as empty.
-    static Stamps below(const QString& folder);
+    /// Once `stop` is set the walk ends early, and what it gives is not the whole.
+    static Stamps below(const QString& folder, const std::atomic<bool>& stop);
     /// The note at `path`, or the notes below it when it is a folder; none when nothing is
     /// there (or it is neither).
-    static Stamps at(const QString& path);
+    static Stamps at(const QString& path, const std::atomic<bool>& stop);
 
 private:
-    static void collect(const QString& folder, Stamps& notes);
+    static void collect(const QString& folder, Stamps& notes, const std::atomic<bool>& stop);
 };

@@ -3,7 +3,7 @@
 #include "search/IndexWorker.hpp"
 
 NoteSearch::NoteSearch(const std::filesystem::path& file, QObject* parent)
-    : QObject(parent), worker_(new IndexWorker(file, latestSearch_)) {
+    : QObject(parent), worker_(new IndexWorker(file, latestSearch_, stopping_)) {
     qRegisterMetaType<SearchHits>();
     thread_.setObjectName(QStringLiteral("search index"));
     worker_->moveToThread(&thread_);
@@ -30,6 +30,7 @@ NoteSearch::NoteSearch(const std::filesystem::path& file, QObject* parent)
 }
 
 NoteSearch::~NoteSearch() {
+    stopping_.store(true);
     thread_.quit();
     thread_.wait();
 }

@@ -19,7 +19,7 @@ class NoteSearch : public QObject {
 public:
     /// Starts the thread and opens the index in `file` there.
     explicit NoteSearch(const std::filesystem::path& file, QObject* parent = nullptr);
-    /// Stops the thread after the batch it is working on.
+    /// Stops the thread after the batch it is working on; a walk of the notes ends early.
     ~NoteSearch() override;
 
     /// Makes the index follow the notes under `root`, reading the ones that changed.
@@ -49,6 +49,7 @@ private:
     QThread thread_;
     IndexWorker* worker_;
     std::atomic<int> latestSearch_{0};
+    std::atomic<bool> stopping_{false};
     int done_ = 0;
     int total_ = 0;
     int requests_ = 0;  ///< syncs and rechecks asked for

@@ -86,7 +86,8 @@ void generate(const std::filesystem::path& storage) {
 // The plain reading: every note found and its text read, nothing indexed.
 std::vector<QString> readAll(const QString& folder) {
     std::vector<QString> texts;
-    const NoteCollector::Stamps notes = NoteCollector::below(folder);
+    const std::atomic<bool> never{false};
+    const NoteCollector::Stamps notes = NoteCollector::below(folder, never);
     texts.reserve(notes.size());
     for (auto it = notes.begin(); it != notes.end(); ++it)
         texts.push_back(NoteText::read(it.key()).value_or(QString()));
