@@ -16,6 +16,7 @@ constexpr int ToolTipStrings[] = {res::IDS_TIP_FILE,  res::IDS_TIP_HELP, res::ID
 
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("mainFrame"));
+    setCommandNames(res::actionName);
     bindCommand(res::ID_NEW_FOLDER, [this] {
         if (CQuilleryView* view = tree())
             view->NewFolder();
@@ -37,18 +38,14 @@ CMainFrame::CMainFrame() {
     });
 }
 
-bool CMainFrame::preCreateWindow(pf::WindowCreateParams& params) {
-    return pf::FrameWindow::preCreateWindow(params);
-}
-
 int CMainFrame::onCreate() {
     if (pf::FrameWindow::onCreate() == -1)
         return -1;
     for (int id : ToolTipStrings)
         toolTips_ << res::string(id);
     if (!commandBar_.create(this, CommandBarStyle, CommandBarId) ||
-        !commandBar_.insertMenuBar(res::menuBar()) || !commandBar_.addAdornments(0) ||
-        !commandBar_.loadToolBar(res::toolBar()) || !commandBar_.setToolTips(toolTips_))
+        !commandBar_.insertMenuBar(res::menuBar()) || !commandBar_.loadToolBar(res::toolBar()) ||
+        !commandBar_.setToolTips(toolTips_))
         return -1;
     commandBar_.setBarStyle(pf::CommandBar::StyleTooltips | pf::CommandBar::StyleFlyby |
                             pf::CommandBar::StyleSizeFixed);

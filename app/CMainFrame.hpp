@@ -16,13 +16,10 @@ class CMainFrame : public pf::FrameWindow {
 public:
     static constexpr unsigned CommandBarStyle = 0x50002800;
     static constexpr int CommandBarId = 59392;
-    static constexpr unsigned SplitterStyle = 0x50000000;
-    static constexpr int SplitterId = 59648;
     static constexpr int NotePaneHeight = 140;
 
     CMainFrame();
 
-    bool preCreateWindow(pf::WindowCreateParams& params) override;
     int onCreate() override;
     bool onCreateClient(pf::CreateContext& context) override;
 

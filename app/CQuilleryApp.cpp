@@ -62,5 +62,5 @@ void CQuilleryApp::OnAppAbout() {
 
 void CQuilleryApp::OnClose() {
     hideApplication();
-    closeAllDocuments(true);
+    closeAllDocuments();
 }

@@ -1,6 +1,7 @@
 #include "notepane/NoteFile.hpp"
 
 #include "platform/ink/InkEditor.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <cerrno>
@@ -16,8 +17,10 @@ quint32 codeOf(int error) {
 
 bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor) {
     std::optional<pf::FileReader> file = pf::Storage::openForReading(path);
-    // A file whose size cannot be read is no file that can be trusted to read whole.
-    if (!file || !file->size())
+    // A file whose size cannot be read is no file that can be trusted to read whole; one
+    // larger than a note can be is refused before a byte of it is read.
+    const std::optional<qint64> size = file ? file->size() : std::nullopt;
+    if (!size || *size > pf::ink::NoteCodec::kMaxNoteBytes)
         return false;
     if (!editor)
         return true;

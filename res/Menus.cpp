@@ -99,4 +99,57 @@ std::vector<pf::Accelerator> accelerators() {
             {QKeySequence(Qt::CTRL | Qt::Key_F), ID_FIND}};
 }
 
+QString actionName(int command) {
+    switch (command) {
+    case ID_MENU_EDIT:
+        return QStringLiteral("editMenu");
+    case ID_MENU_TOOLS:
+        return QStringLiteral("toolsMenu");
+    case ID_FILE_NEW:
+        return QStringLiteral("actionFileNew");
+    case ID_FILE_OPEN:
+        return QStringLiteral("actionFileOpen");
+    case ID_FILE_SAVE:
+        return QStringLiteral("actionSave");
+    case ID_APP_EXIT:
+        return QStringLiteral("actionExit");
+    case ID_APP_ABOUT:
+        return QStringLiteral("actionAbout");
+    case ID_EDIT_UNDO:
+        return QStringLiteral("actionUndo");
+    case ID_EDIT_REDO:
+        return QStringLiteral("actionRedo");
+    case ID_EDIT_CUT:
+        return QStringLiteral("actionCut");
+    case ID_EDIT_COPY:
+        return QStringLiteral("actionCopy");
+    case ID_EDIT_PASTE:
+        return QStringLiteral("actionPaste");
+    case ID_EDIT_SELECT_ALL:
+        return QStringLiteral("actionSelectAll");
+    case ID_OPTIONS:
+        return QStringLiteral("actionOptions");
+    case ID_NEW_FOLDER:
+        return QStringLiteral("actionNewFolder");
+    case ID_ERASE:
+        return QStringLiteral("actionErase");
+    case ID_STYLE:
+        return QStringLiteral("actionStyle");
+    case ID_NEW_NOTE:
+        return QStringLiteral("actionNewNote");
+    case ID_REFRESH:
+        return QStringLiteral("actionRefresh");
+    case ID_CLOSE:
+        return QStringLiteral("actionClose");
+    case ID_FIND:
+        return QStringLiteral("actionFind");
+    case ID_ZOOM:
+        return QStringLiteral("actionZoom");
+    case ID_PEN_MODE:
+        return QStringLiteral("actionPenMode");
+    default:
+        return QString();
+    }
+}
+
 } // namespace res

@@ -21,4 +21,8 @@ pf::ToolBarResource toolBar();
 /// Accelerators 128.
 std::vector<pf::Accelerator> accelerators();
 
+/// The object name of the action of `command` ("actionNewNote"), or of the menu that the
+/// menu-bar button `command` opens ("editMenu"); empty for a number that names neither.
+QString actionName(int command);
+
 } // namespace res

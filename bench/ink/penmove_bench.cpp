@@ -62,8 +62,10 @@ struct Fixture {
     InkEditor* editor = nullptr;
 };
 
+// Emptied before the application goes, which its widgets need.
+std::map<int, std::unique_ptr<Fixture>> fixtures;
+
 Fixture& fixtureFor(int points) {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
     auto& f = fixtures[points];
     if (!f) {
         f = std::make_unique<Fixture>();
@@ -74,6 +76,8 @@ Fixture& fixtureFor(int points) {
         f->editor->setView(ViewDrawing);
         f->pane.show();
         QApplication::processEvents();
+        while (f->editor->isDrawingInk())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return *f;
 }
@@ -113,5 +117,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtures.clear();
     return 0;
 }

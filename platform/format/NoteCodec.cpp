@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -403,8 +404,14 @@ DecodeError readHead(Reader r, NoteContent& note) {
     return DecodeError::None;
 }
 
+// The paragraphs of UTF-8 text: one more than its line feeds.
+std::int64_t paragraphs(QByteArrayView text) {
+    return std::count(text.begin(), text.end(), '\n') + 1;
+}
+
 DecodeError readText(QByteArrayView data, NoteContent& note) {
-    if (data.size() > NoteCodec::kMaxTextBytes)
+    if (data.size() > NoteCodec::kMaxTextBytes ||
+        paragraphs(QByteArrayView(data)) > NoteCodec::kMaxParagraphs)
         return DecodeError::TooLarge;
     // A leading BOM is text like any other: keep it as U+FEFF instead of dropping it.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
@@ -617,6 +624,7 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
     NotePlan plan;
     plan.text = content.text.toUtf8();
     if (plan.text.size() > NoteCodec::kMaxTextBytes ||
+        paragraphs(QByteArrayView(plan.text)) > NoteCodec::kMaxParagraphs ||
         std::int64_t(content.strokes.size()) > NoteCodec::kMaxStrokes ||
         std::int64_t(content.spacers.size()) > NoteCodec::kMaxSpacers ||
         std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks)

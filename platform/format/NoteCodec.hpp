@@ -39,9 +39,12 @@ enum class EncodeError {
 /// UnknownChunk::type holds the four type letters big-endian, the first in the top byte.
 class NoteCodec {
 public:
-    /// Limits that keep hostile input from allocating absurdly; the encoder keeps them too.
+    /// Limits that keep hostile input from allocating absurdly or taking long to lay out; the
+    /// encoder keeps them too.
     static constexpr std::int64_t kMaxNoteBytes = std::int64_t{1} << 28;
     static constexpr std::int64_t kMaxTextBytes = std::int64_t{1} << 26;
+    /// Paragraphs of the text: each is a block the editor lays out.
+    static constexpr std::int64_t kMaxParagraphs = std::int64_t{1} << 20;
     static constexpr std::int64_t kMaxStrokes = std::int64_t{1} << 20;
     static constexpr std::int64_t kMaxPointsPerStroke = std::int64_t{1} << 20;
     static constexpr std::int64_t kMaxPoints = std::int64_t{1} << 24;

@@ -82,7 +82,7 @@ void Application::hideApplication() {
         frame->hide();
 }
 
-void Application::closeAllDocuments(bool) {
+void Application::closeAllDocuments() {
     if (template_)
         template_->closeDocument();
 }

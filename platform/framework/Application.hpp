@@ -49,7 +49,7 @@ public:
     /// Hides the application's windows, the main window first.
     void hideApplication();
     /// Closes every document; the application ends when its main window is gone.
-    void closeAllDocuments(bool endSession);
+    void closeAllDocuments();
 
     /// The command that closes the application in order; the window's close button and the
     /// end of the desktop session give it (after any prompt that is waiting for its answer).

@@ -2,15 +2,18 @@
 
 #include "platform/framework/FrameWindow.hpp"
 #include "platform/framework/ImageList.hpp"
+#include "platform/framework/MenuButton.hpp"
 
+#include <QAction>
 #include <QMenu>
-#include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace pf {
 namespace {
 
-// Fills `qmenu` from menu items; each command asks the frame for its state when shown.
+// Fills `qmenu` with the frame's actions for the items; their states are asked for when the
+// menu opens.
 void fillMenu(QMenu* qmenu, const std::vector<Menu::Item>& items, FrameWindow* frame) {
     for (const auto& item : items) {
         if (item.separator) {
@@ -18,15 +21,9 @@ void fillMenu(QMenu* qmenu, const std::vector<Menu::Item>& items, FrameWindow* f
         } else if (!item.popup.empty()) {
             fillMenu(qmenu->addMenu(item.text), item.popup, frame);
         } else {
-            QAction* action = qmenu->addAction(item.text);
-            action->setObjectName(QStringLiteral("command%1").arg(item.id));
-            action->setData(item.id);
-            const int id = item.id;
-            QPointer<FrameWindow> target(frame);
-            QObject::connect(action, &QAction::triggered, frame, [target, id] {
-                if (target)
-                    target->routeCommand(id);
-            });
+            QAction* action = frame->commandAction(item.id);
+            action->setText(item.text);
+            qmenu->addAction(action);
         }
     }
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, frame] {
@@ -73,39 +70,33 @@ bool CommandBar::insertMenuBar(const MenuBarResource& menuBar) {
         Menu popup = menuBar.menu.subMenu(entry.popupIndex);
         if (popup.items().empty())
             return false;
-        auto* button = new QToolButton(this);
+        auto* button = new MenuButton(this);
         button->setText(menuBar.loadString ? menuBar.loadString(entry.textStringId) : QString());
-        button->setObjectName(QStringLiteral("menu%1").arg(entry.command));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setPopupMode(QToolButton::InstantPopup);
+        const QString name = frame_->commandName(entry.command);
+        button->setObjectName(name + QStringLiteral("Button"));
         auto* qmenu = new QMenu(button);
+        qmenu->setObjectName(name);
         fillMenu(qmenu, popup.items(), frame_);
         button->setMenu(qmenu);
         addWidget(button);
+        addMenuShortcut(QKeySequence::mnemonic(QLatin1Char('&') + button->text()), button,
+                        name + QStringLiteral("Shortcut"));
+        if (order_.empty())
+            addMenuShortcut(QKeySequence(Qt::Key_F10), button, QStringLiteral("menuBarShortcut"));
         order_.push_back(button);
         byCommand_[entry.command] = button;
     }
     return true;
 }
 
-bool CommandBar::addAdornments(unsigned flags) {
-    // The handheld's optional adornments (help, OK) have no place on a desktop window bar.
-    return flags == 0;
-}
-
-QToolButton* CommandBar::addButton(int command) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(QStringLiteral("button%1").arg(command));
-    button->setAutoRaise(true);
-    button->setCheckable(false);
-    connect(button, &QToolButton::clicked, this, [this, command] {
-        if (frame_)
-            frame_->routeCommand(command);
-    });
-    addWidget(button);
-    order_.push_back(button);
-    byCommand_[command] = button;
-    return button;
+void CommandBar::addMenuShortcut(const QKeySequence& keys, QToolButton* button,
+                                 const QString& name) {
+    if (keys.isEmpty())
+        return;
+    auto* shortcut = new QShortcut(keys, frame_);
+    shortcut->setObjectName(name);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, &QToolButton::showMenu);
 }
 
 bool CommandBar::loadToolBar(const ToolBarResource& toolBar) {
@@ -116,9 +107,17 @@ bool CommandBar::loadToolBar(const ToolBarResource& toolBar) {
         return false;
     addSeparator();
     for (size_t i = 0; i < toolBar.commands.size(); ++i) {
-        QToolButton* button = addButton(toolBar.commands[i]);
-        button->setIcon(pictures_->icon(static_cast<int>(i)));
-        toolCommands_.push_back(toolBar.commands[i]);
+        const int command = toolBar.commands[i];
+        QAction* action = frame_->commandAction(command);
+        action->setIcon(pictures_->icon(static_cast<int>(i)));
+        addAction(action);
+        auto* button = qobject_cast<QToolButton*>(widgetForAction(action));
+        if (!button)
+            return false;
+        button->setObjectName(action->objectName() + QStringLiteral("Button"));
+        button->setFocusPolicy(Qt::TabFocus);
+        order_.push_back(button);
+        byCommand_[command] = button;
     }
     refreshButtons();
     return true;
@@ -130,11 +129,16 @@ bool CommandBar::setToolTips(const QStringList& tips) {
     for (qsizetype i = 0; i < tips.size() && i < static_cast<qsizetype>(order_.size()); ++i) {
         const QStringList parts = tips.at(i).split(QLatin1Char('\n'));
         QToolButton* button = order_[static_cast<size_t>(i)];
-        button->setToolTip(parts.first());
         const QString name = parts.size() > 1 ? parts.at(1) : parts.first();
         button->setAccessibleName(button->text().isEmpty() ? name : button->text());
-        if (button->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            button->setText(name);
+        // A picture button shows its action, which carries the tip and the name.
+        if (QAction* action = button->defaultAction()) {
+            action->setToolTip(parts.first());
+            action->setStatusTip(parts.first());
+            action->setText(name);
+            continue;
+        }
+        button->setToolTip(parts.first());
         button->setStatusTip(parts.first());
     }
     return true;
@@ -144,16 +148,19 @@ bool CommandBar::checkButton(int command, bool checked) {
     QToolButton* target = button(command);
     if (!target)
         return false;
-    target->setCheckable(true);
-    target->setChecked(checked);
+    QAction* action = target->defaultAction();
+    if (!action)
+        return false;
+    action->setCheckable(true);
+    action->setChecked(checked);
     if (!checked)
-        target->setCheckable(false);
+        action->setCheckable(false);
     return true;
 }
 
 bool CommandBar::isButtonChecked(int command) const {
     QToolButton* target = button(command);
-    return target && target->isChecked();
+    return target && target->defaultAction() && target->defaultAction()->isChecked();
 }
 
 QRect CommandBar::buttonScreenRect(int command) const {
@@ -168,18 +175,19 @@ QToolButton* CommandBar::button(int command) const {
     return it == byCommand_.end() ? nullptr : it->second;
 }
 
+QMenu* CommandBar::menu(int command) const {
+    QToolButton* target = button(command);
+    return target ? target->menu() : nullptr;
+}
+
 void CommandBar::showEvent(QShowEvent* event) {
     QToolBar::showEvent(event);
     refreshButtons();
 }
 
 void CommandBar::refreshButtons() {
-    if (!frame_)
-        return;
-    for (int command : toolCommands_) {
-        if (QToolButton* target = button(command))
-            target->setEnabled(frame_->commandState(command).enabled);
-    }
+    if (frame_)
+        frame_->refreshCommandActions();
 }
 
 } // namespace pf

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QToolButton;
 
 namespace pf {
@@ -36,7 +37,9 @@ struct ToolBarResource {
     std::vector<int> commands; ///< one per button, in the order of the strip
 };
 
-/// The strip at the top of the frame that carries both the menu bar and the toolbar.
+/// The strip at the top of the frame that carries both the menu bar and the toolbar. Its menus
+/// and picture buttons show the frame's command actions: each command is one QAction, however
+/// many places show it. Alt and a menu's first letter open that menu, F10 the first one.
 class CommandBar : public QToolBar {
     Q_OBJECT
 public:
@@ -49,12 +52,11 @@ public:
 
     /// Creates the bar at the top of `frame`; `id` names it (object name "commandBar").
     bool create(FrameWindow* frame, unsigned style, int id);
-    /// Adds the drop-down buttons of the menu bar. False when the resource holds no button.
+    /// Adds the drop-down buttons of the menu bar, each opening a QMenu of the frame's actions
+    /// for the items of its pop-up. False when the resource holds no button.
     bool insertMenuBar(const MenuBarResource& menuBar);
-    /// Adds the bar's standard buttons; this desktop bar has none to add for flags 0.
-    bool addAdornments(unsigned flags);
-    /// Adds the toolbar's buttons with their pictures. False when the pictures cannot be
-    /// loaded or do not match the buttons.
+    /// Adds the toolbar's buttons, the frame's actions with their pictures. False when the
+    /// pictures cannot be loaded or do not match the buttons.
     bool loadToolBar(const ToolBarResource& toolBar);
     /// Gives one tip per button from the left: the menu-bar buttons first, then the toolbar's.
     /// A tip "long\nshort" shows its long part as the tip and names the button by its short one.
@@ -69,8 +71,10 @@ public:
     QRect buttonScreenRect(int command) const;
     /// The button of a command or menu-bar button; nullptr when there is none.
     QToolButton* button(int command) const;
+    /// The menu that the menu-bar button `command` opens; nullptr when there is none.
+    QMenu* menu(int command) const;
 
-    /// Asks the frame for every toolbar command's state and shows it.
+    /// Asks the frame for every command's state and shows it.
     void refreshButtons();
 
 protected:
@@ -78,13 +82,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QToolButton* addButton(int command);
+    void addMenuShortcut(const QKeySequence& keys, QToolButton* button, const QString& name);
 
     FrameWindow* frame_ = nullptr;
     unsigned style_ = 0;
     std::vector<QToolButton*> order_; ///< every button, from the left
     std::map<int, QToolButton*> byCommand_;
-    std::vector<int> toolCommands_;
     std::unique_ptr<ImageList> pictures_;
 };
 

@@ -4,9 +4,9 @@
 #include "platform/framework/Document.hpp"
 #include "platform/framework/View.hpp"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QPointer>
-#include <QShortcut>
 
 namespace pf {
 
@@ -37,12 +37,51 @@ bool FrameWindow::create(Document* document, const WindowCreateParams& params, c
 
 void FrameWindow::installAccelerators(const std::vector<Accelerator>& accelerators) {
     for (const auto& accelerator : accelerators) {
-        auto* shortcut = new QShortcut(accelerator.keys, this);
-        shortcut->setObjectName(QStringLiteral("accelerator%1").arg(accelerator.command));
-        shortcut->setContext(Qt::WindowShortcut);
-        const int command = accelerator.command;
-        connect(shortcut, &QShortcut::activated, this, [this, command] { routeCommand(command); });
+        QAction* action = commandAction(accelerator.command);
+        QList<QKeySequence> keys = action->shortcuts();
+        keys << accelerator.keys;
+        action->setShortcuts(keys);
     }
+    refreshCommandActions();
+}
+
+void FrameWindow::setCommandNames(std::function<QString(int)> names) {
+    commandNames_ = std::move(names);
+}
+
+QString FrameWindow::commandName(int command) const {
+    QString name = commandNames_ ? commandNames_(command) : QString();
+    return name.isEmpty() ? QStringLiteral("command%1").arg(command) : name;
+}
+
+QAction* FrameWindow::commandAction(int command) {
+    if (QAction* existing = findCommandAction(command))
+        return existing;
+    auto* action = new QAction(this);
+    action->setObjectName(commandName(command));
+    action->setData(command);
+    // On the frame, so its shortcut works wherever the focus is in the window.
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, command] { routeCommand(command); });
+    actions_[command] = action;
+    return action;
+}
+
+QAction* FrameWindow::findCommandAction(int command) const {
+    const auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void FrameWindow::refreshCommandActions() {
+    for (const auto& [command, action] : actions_)
+        action->setEnabled(commandState(command).enabled);
+}
+
+bool FrameWindow::event(QEvent* event) {
+    // A key the focused widget did not claim comes up to the window before the shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && !destroying_)
+        refreshCommandActions();
+    return QMainWindow::event(event);
 }
 
 void FrameWindow::setActiveView(View* view) {

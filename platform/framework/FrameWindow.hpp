@@ -6,7 +6,11 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
+#include <functional>
+#include <map>
 #include <vector>
+
+class QAction;
 
 namespace pf {
 
@@ -31,7 +35,8 @@ struct CreateContext {
     Document* document = nullptr;
 };
 
-/// The main window: it holds the command bar and the panes, and routes commands.
+/// The main window: it holds the command bar and the panes, and routes commands. Each command
+/// is one QAction of the frame, whatever shows it (a menu, a picture button, a shortcut).
 class FrameWindow : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -48,8 +53,22 @@ public:
     /// Runs the creation steps in order; false when any of them fails.
     bool create(Document* document, const WindowCreateParams& params, const QIcon& icon);
 
-    /// Installs keyboard shortcuts that route their commands through this frame.
+    /// Gives each command's shortcut to its action (made when no menu or button has it), so
+    /// the menus show the keys beside the commands.
     void installAccelerators(const std::vector<Accelerator>& accelerators);
+
+    /// Names the actions made from now on: `names(command)` is an action's object name;
+    /// without one, or for an empty name, it is "command" and the number.
+    void setCommandNames(std::function<QString(int)> names);
+    /// The object name that the action of `command` has, or will have.
+    QString commandName(int command) const;
+    /// The action of `command`, made on first use: the number is its data, and triggering it
+    /// routes the command.
+    QAction* commandAction(int command);
+    /// The action of `command`; nullptr when none was made.
+    QAction* findCommandAction(int command) const;
+    /// Enables each action as the first target that knows its command says.
+    void refreshCommandActions();
 
     /// The title the window was created with, before any view named what it shows.
     const QString& createdTitle() const { return title_; }
@@ -74,6 +93,9 @@ signals:
     void activeViewChanged();
 
 protected:
+    /// Before a key can reach a shortcut, the actions learn whether their commands can run now,
+    /// so a shortcut runs exactly the commands that its menu would offer.
+    bool event(QEvent* event) override;
     /// The window's close button and the end of the desktop session close the application
     /// through its Close command, so the open note is saved and remembered.
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +106,8 @@ private:
     QString title_;
     View* activeView_ = nullptr;
     bool destroying_ = false;
+    std::function<QString(int)> commandNames_;
+    std::map<int, QAction*> actions_;
 };
 
 } // namespace pf

@@ -1,86 +1,265 @@
 #include "platform/ink/InkCache.hpp"
 
+#include "platform/ink/CoverageMask.hpp"
+#include "platform/ink/StrokeOutline.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 #include <cmath>
+#include <cstring>
 
 namespace pf::ink {
+namespace {
 
-QTransform InkCache::pageToViewport() const {
-    return QTransform::fromTranslate(0, -scrollY_).scale(scale_, scale_);
+constexpr int T = InkCache::TileSize;
+// The longest one paint spends handing out tiles.
+constexpr qint64 ScheduleNanoseconds = 4'000'000;
+
+int tileIndex(qreal devicePixel) {
+    // Page coordinates are held within +-1e6 units, so tile numbers fit an int at any zoom.
+    return int(std::floor(std::clamp(devicePixel / T, -1e9, 1e9)));
+}
+
+QRect tileRange(const QRectF& device) {
+    if (device.isEmpty())
+        return {};
+    return QRect(QPoint(tileIndex(device.left()), tileIndex(device.top())),
+                 QPoint(tileIndex(std::nextafter(device.right(), device.left())),
+                        tileIndex(std::nextafter(device.bottom(), device.top()))));
+}
+
+} // namespace
+
+InkCache::InkCache() {
+    // One core is left to the window's own thread.
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
+
+InkCache::~InkCache() {
+    // Work not begun is dropped, work under way stops early; the pool then waits for it.
+    pool_.clear();
+    ++*epoch_;
+    pool_.waitForDone();
 }
 
 void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY) {
-    if (viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ && scrollY == scrollY_)
-        return;
-    const qreal shift = (scrollY_ - scrollY) * dpr_;
-    const bool scrolledOnly =
-        !pixmap_.isNull() && viewportSize == size_ && devicePixelRatio == dpr_ && scale == scale_ &&
-        shift == std::round(shift) && std::abs(scrollY - scrollY_) < size_.height();
-    scrollY_ = scrollY;
-    if (scrolledOnly) {
-        // Keep what is still in view and draw only the strip that scrolled in.
-        pixmap_.scroll(0, int(shift), pixmap_.rect());
-        dirty_.translate(0, int(shift / dpr_));
-        const qreal strip = std::abs(shift / dpr_);
-        dirty_ |= shift < 0
-                      ? QRect(0, int(size_.height() - strip) - 1, size_.width(), int(strip) + 1)
-                      : QRect(0, 0, size_.width(), int(strip) + 1);
-        return;
+    if (devicePixelRatio != dpr_ || scale != scale_) {
+        invalidateAll();
+        dpr_ = devicePixelRatio;
+        scale_ = scale;
     }
     size_ = viewportSize;
-    dpr_ = devicePixelRatio;
-    scale_ = scale;
-    pixmap_ = QPixmap();
-    invalidateAll();
+    scrollY_ = scrollY;
+}
+
+void InkCache::invalidateAll() {
+    ++*epoch_;
+    tiles_.clear();
 }
 
 void InkCache::invalidate(const QRectF& pageRect) {
     if (pageRect.isEmpty())
         return;
-    dirty_ |=
-        pageToViewport().mapRect(pageRect).toAlignedRect().intersected(QRect(QPoint(0, 0), size_));
+    const qreal ds = scale_ * dpr_;
+    const QRectF device(pageRect.topLeft() * ds, pageRect.size() * ds);
+    const QRect range = tileRange(device);
+    const QRect pixels = device.toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (int ty = range.top(); ty <= range.bottom(); ++ty) {
+        for (int tx = range.left(); tx <= range.right(); ++tx) {
+            auto it = tiles_.find(key(tx, ty));
+            if (it != tiles_.end())
+                it->second.dirty |= pixels.translated(-tx * T, -ty * T) & QRect(0, 0, T, T);
+        }
+    }
 }
 
 void InkCache::addOnTop(const Stroke& stroke) {
-    if (pixmap_.isNull())
+    const QRectF bounds = StrokePainter::bounds(stroke);
+    const qreal ds = scale_ * dpr_;
+    const QRect range = tileRange(QRectF(bounds.topLeft() * ds, bounds.size() * ds));
+    for (int ty = range.top(); ty <= range.bottom(); ++ty) {
+        for (int tx = range.left(); tx <= range.right(); ++tx) {
+            auto it = tiles_.find(key(tx, ty));
+            if (it == tiles_.end())
+                continue;
+            Tile& tile = it->second;
+            if (tile.busy || tile.image.isNull()) {
+                // Its ink is being drawn from the layer, which holds the stroke already.
+                tile.dirty |= QRect(0, 0, T, T) & QRectF(bounds.topLeft() * ds, bounds.size() * ds)
+                                                      .toAlignedRect()
+                                                      .adjusted(-1, -1, 1, 1)
+                                                      .translated(-tx * T, -ty * T);
+                continue;
+            }
+            drawStroke(tile.image, QPoint(tx * T, ty * T), ds, QRect(0, 0, T, T), stroke);
+        }
+    }
+}
+
+QRect InkCache::visibleTiles() const {
+    return tileRange(QRectF(0, scrollY_ * dpr_, size_.width() * dpr_, size_.height() * dpr_));
+}
+
+QRectF InkCache::pageRectOf(Key k, const QRect& local) const {
+    const QPoint t = tileOf(k);
+    const qreal ds = scale_ * dpr_;
+    const QRectF device = QRectF(local).translated(t.x() * T, t.y() * T);
+    return {device.topLeft() / ds, device.size() / ds};
+}
+
+QRect InkCache::viewportRectOf(Key k) const {
+    const QPoint t = tileOf(k);
+    return QRectF(t.x() * T / dpr_, t.y() * T / dpr_ - scrollY_, T / dpr_, T / dpr_)
+        .toAlignedRect();
+}
+
+void InkCache::drawStroke(QImage& image, QPoint origin, qreal deviceScale, const QRect& clip,
+                          const Stroke& stroke) {
+    thread_local StrokeOutline outline;
+    thread_local CoverageMask mask(QSize(T, T));
+    const QRectF device = QRectF(clip).translated(origin);
+    outline.build(stroke, deviceScale,
+                  QRectF(device.topLeft() / deviceScale, device.size() / deviceScale));
+    const QPointF offset = -QPointF(origin);
+    for (const QPolygonF& polygon : outline.polygons())
+        mask.add(polygon, deviceScale, offset);
+    mask.fillInto(image, qPremultiply(stroke.color), clip);
+}
+
+void InkCache::drawTile(QImage& image, QPoint origin, qreal deviceScale, const QRegion& dirty,
+                        const std::vector<std::shared_ptr<const Stroke>>& strokes) {
+    // The dirty part is drawn as its bounding rectangle, which the strokes were chosen for.
+    const QRect clip = dirty.boundingRect() & QRect(0, 0, T, T);
+    if (image.isNull()) {
+        image = QImage(T, T, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    } else {
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            std::memset(image.scanLine(y) + clip.left() * 4, 0, std::size_t(clip.width()) * 4);
+    }
+    for (const auto& stroke : strokes)
+        drawStroke(image, origin, deviceScale, clip, *stroke);
+}
+
+void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidden) {
+    const QRect range = visibleTiles();
+    const qreal ds = scale_ * dpr_;
+    const int epoch = *epoch_;
+    std::size_t immediateLeft = immediatePoints_;
+    QElapsedTimer spent;
+    spent.start();
+    for (int ty = range.top(); ty <= range.bottom(); ++ty) {
+        for (int tx = range.left(); tx <= range.right(); ++tx) {
+            if (spent.nsecsElapsed() > ScheduleNanoseconds) {
+                // Handing out many tiles takes a while: the rest wait for the next turn of
+                // the event loop, which the window may use first.
+                if (!resumePosted_) {
+                    resumePosted_ = true;
+                    QMetaObject::invokeMethod(
+                        &receiver_,
+                        [this] {
+                            resumePosted_ = false;
+                            if (shown_)
+                                shown_(QRect(QPoint(0, 0), size_));
+                        },
+                        Qt::QueuedConnection);
+                }
+                return;
+            }
+            const Key k = key(tx, ty);
+            auto [it, added] = tiles_.try_emplace(k);
+            Tile& tile = it->second;
+            if (added)
+                tile.dirty = QRect(0, 0, T, T);
+            if (tile.busy || tile.dirty.isEmpty())
+                continue;
+            std::vector<std::shared_ptr<const Stroke>> strokes;
+            std::size_t points = 0;
+            for (StrokeId id : layer.near(pageRectOf(k, tile.dirty.boundingRect()))) {
+                if (hidden.count(id))
+                    continue;
+                strokes.push_back(layer.share(id));
+                points += strokes.back()->points.size();
+            }
+            const QRegion dirty = std::exchange(tile.dirty, QRegion());
+            const QPoint origin(tx * T, ty * T);
+            if (points <= immediateLeft) {
+                immediateLeft -= points;
+                drawTile(tile.image, origin, ds, dirty, strokes);
+                continue;
+            }
+            tile.busy = true;
+            pool_.start([this, k, epoch, epochs = epoch_, image = tile.image, origin, ds, dirty,
+                         strokes = std::move(strokes)]() mutable {
+                if (*epochs != epoch)
+                    return;
+                drawTile(image, origin, ds, dirty, strokes);
+                QMetaObject::invokeMethod(
+                    &receiver_,
+                    [this, k, epoch, image = std::move(image)]() mutable {
+                        finished(k, epoch, std::move(image));
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+}
+
+void InkCache::finished(Key k, int epoch, QImage image) {
+    if (epoch != *epoch_)
         return;
-    QPainter p(&pixmap_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(pageToViewport());
-    StrokePainter::draw(p, stroke);
+    auto it = tiles_.find(k);
+    if (it == tiles_.end())
+        return;
+    it->second.image = std::move(image);
+    it->second.busy = false;
+    if (shown_)
+        shown_(viewportRectOf(k));
+}
+
+void InkCache::dropFarTiles() {
+    // Tiles within a screen above or below stay for scrolling back; others go.
+    const QRect range = visibleTiles();
+    const QRect kept = range.adjusted(0, -range.height(), 0, range.height());
+    std::erase_if(tiles_, [&](const auto& entry) {
+        return !entry.second.busy && !kept.contains(tileOf(entry.first));
+    });
+}
+
+bool InkCache::isRendering() const {
+    const QRect range = visibleTiles();
+    for (int ty = range.top(); ty <= range.bottom(); ++ty) {
+        for (int tx = range.left(); tx <= range.right(); ++tx) {
+            auto it = tiles_.find(key(tx, ty));
+            if (it == tiles_.end() || it->second.busy || !it->second.dirty.isEmpty())
+                return true;
+        }
+    }
+    return false;
 }
 
 void InkCache::paint(QPainter& painter, const QRect& exposed, const StrokeLayer& layer,
                      const std::set<StrokeId>& hidden) {
     if (size_.isEmpty())
         return;
-    if (pixmap_.isNull()) {
-        pixmap_ = QPixmap(size_ * dpr_);
-        pixmap_.setDevicePixelRatio(dpr_);
-        pixmap_.fill(Qt::transparent); // gives the pixmap its alpha channel
-        invalidateAll();
-    }
-    if (!dirty_.isEmpty()) {
-        QPainter p(&pixmap_);
-        const QTransform toPage = pageToViewport().inverted();
-        for (const QRect& r : dirty_) {
-            p.resetTransform();
-            p.setClipRect(r);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillRect(r, Qt::transparent);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setTransform(pageToViewport());
-            for (StrokeId id : layer.near(toPage.mapRect(QRectF(r))))
-                if (!hidden.count(id))
-                    StrokePainter::draw(p, *layer.find(id));
+    schedule(layer, hidden);
+    // Tiles are blitted in device pixels, one to one.
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr_, 1 / dpr_));
+    const QRect range = tileRange(QRectF(exposed.x() * dpr_, (exposed.y() + scrollY_) * dpr_,
+                                         exposed.width() * dpr_, exposed.height() * dpr_));
+    const qreal scrolled = std::round(scrollY_ * dpr_);
+    for (int ty = range.top(); ty <= range.bottom(); ++ty) {
+        for (int tx = range.left(); tx <= range.right(); ++tx) {
+            auto it = tiles_.find(key(tx, ty));
+            if (it != tiles_.end() && !it->second.image.isNull())
+                painter.drawImage(QPointF(tx * T, ty * T - scrolled), it->second.image);
         }
-        dirty_ = QRegion();
     }
-    painter.drawPixmap(exposed, pixmap_,
-                       QRectF(exposed.topLeft() * dpr_, exposed.size() * dpr_).toRect());
+    painter.restore();
+    dropFarTiles();
 }
 
 } // namespace pf::ink

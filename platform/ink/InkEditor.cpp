@@ -5,6 +5,7 @@
 #include "platform/ink/InkUndoItem.hpp"
 #include "platform/ink/PageBackground.hpp"
 #include "platform/ink/StrokePainter.hpp"
+#include "platform/ink/TextPieces.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -25,8 +26,31 @@ namespace {
 constexpr qreal TextPixelSize = 16;
 // Spacers taller than this come only from damaged notes.
 constexpr qreal MaxSpacer = 100000;
+// All spacers together are held to this, so the page stays within what the layout can hold.
+constexpr qreal MaxSpace = 4000000;
+// The text layout starts a new page at its page height, and laying out space across that
+// border never ends: one page, as tall as the layout's fixed-point numbers allow.
+constexpr qreal LayoutPageHeight = 32000000;
+// Block format properties: a spacer's height as read, and as shown.
+constexpr int ReadSpaceProperty = QTextFormat::UserProperty + 2;
+constexpr int ShownSpaceProperty = QTextFormat::UserProperty + 3;
 // Where a pasted copy lands when the original is still in place.
 const QPointF PasteOffset(16, 16);
+
+bool isFinite(const Stroke& s) {
+    return std::isfinite(s.width) && std::all_of(s.points.begin(), s.points.end(), [](auto& p) {
+               return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.pressure);
+           });
+}
+
+// The editor holds paragraphs: a CR LF pair or a lone CR is one paragraph break, as LF is.
+QString withLineFeeds(QString text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 } // namespace
 
@@ -50,6 +74,10 @@ InkEditor::InkEditor(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
 
+    // A run longer than the page is wide goes on at the next line, not off the page.
+    QTextOption option = document_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document_->setDefaultTextOption(option);
     QFont font = document_->defaultFont();
     font.setPixelSize(int(TextPixelSize));
     document_->setDefaultFont(font);
@@ -67,6 +95,7 @@ InkEditor::InkEditor(QWidget* parent)
             [this] { relayout(); });
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, viewport(),
             [this] { viewport()->update(); });
+    cache_.onTileDrawn([this](const QRect& r) { viewport()->update(r); });
     relayout();
 }
 
@@ -101,24 +130,35 @@ void InkEditor::setContent(const NoteContent& note) {
     endGesture();
     ++loading_;
     text_.resetComposition();
-    document_->setPlainText(note.text);
-    for (const Spacer& s : note.spacers) {
-        const QTextBlock block = document_->findBlockByNumber(s.block);
-        if (!block.isValid() || !std::isfinite(s.height) || s.height <= 0)
-            continue;
-        QTextBlockFormat format = block.blockFormat();
-        format.setTopMargin(std::min<qreal>(s.height, MaxSpacer));
-        QTextCursor(block).setBlockFormat(format);
+    {
+        // One edit: the layout runs once for the whole note, not once for each spacer.
+        QTextCursor cursor(document_);
+        cursor.beginEditBlock();
+        document_->clear();
+        TextPieces::insert(cursor, withLineFeeds(note.text));
+        placeSpacers(note.spacers);
+        cursor.endEditBlock();
     }
     document_->clearUndoRedoStacks();
     text_.cursor().setPosition(0);
     ink_.clear();
-    for (const Stroke& s : note.strokes)
-        ink_.add(StrokeLayer::sanitized(s));
+    readStrokes_.clear();
+    for (const Stroke& s : note.strokes) {
+        Stroke shown = StrokeLayer::sanitized(s);
+        if (shown == s) {
+            ink_.add(std::move(shown));
+        } else if (!shown.points.empty()) {
+            const StrokeId id = ink_.add(std::move(shown));
+            // Only finite values can be written: a note file holds no others.
+            if (isFinite(s))
+                readStrokes_.emplace(id, s);
+        }
+    }
     inkSelection_.clear();
     unknown_ = note.unknown;
     pageStyle_ = note.pageStyle;
     view_ = note.view;
+    readZoom_ = note.zoom;
     zoom_ = std::clamp(note.zoom, MinZoom, MaxZoom);
     viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
     --loading_;
@@ -129,16 +169,61 @@ void InkEditor::setContent(const NoteContent& note) {
     viewport()->update();
 }
 
+void InkEditor::placeSpacers(const std::vector<Spacer>& spacers) {
+    if (spacers.empty())
+        return;
+    // Spacers name paragraphs; a paragraph may be held as several blocks.
+    std::vector<QTextBlock> paragraphs;
+    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
+        if (!TextPieces::continues(b))
+            paragraphs.push_back(b);
+    // Space beyond these bounds comes only from damaged notes, and the layout cannot hold
+    // it; what was read is kept for the note to be written back as it came.
+    qreal total = 0;
+    for (const Spacer& s : spacers) {
+        if (s.block < 0 || std::size_t(s.block) >= paragraphs.size() || !std::isfinite(s.height) ||
+            s.height <= 0)
+            continue;
+        const QTextBlock block = paragraphs[std::size_t(s.block)];
+        const qreal shown =
+            std::clamp<qreal>(std::min<qreal>(s.height, MaxSpacer), 0, MaxSpace - total);
+        total += shown;
+        QTextBlockFormat format = block.blockFormat();
+        format.setTopMargin(shown);
+        format.setProperty(ReadSpaceProperty, qreal(s.height));
+        format.setProperty(ShownSpaceProperty, shown);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
 NoteContent InkEditor::content() const {
     NoteContent note;
     note.text = plainText();
-    note.strokes = ink_.strokes();
-    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
-        if (b.blockFormat().topMargin() > 0)
-            note.spacers.push_back({b.blockNumber(), float(b.blockFormat().topMargin())});
+    for (StrokeId id : ink_.ids()) {
+        const Stroke& shown = *ink_.find(id);
+        const auto read = readStrokes_.find(id);
+        // A stroke the editor had to hold in bounds goes back as it came, unless it was edited.
+        note.strokes.push_back(read != readStrokes_.end() &&
+                                       StrokeLayer::sanitized(read->second) == shown
+                                   ? read->second
+                                   : shown);
+    }
+    int paragraph = -1;
+    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
+        if (!TextPieces::continues(b))
+            ++paragraph;
+        const QTextBlockFormat format = b.blockFormat();
+        const qreal margin = format.topMargin();
+        const bool asRead = format.hasProperty(ReadSpaceProperty) &&
+                            format.doubleProperty(ShownSpaceProperty) == margin;
+        const qreal height = asRead ? format.doubleProperty(ReadSpaceProperty) : margin;
+        if (height > 0)
+            note.spacers.push_back({paragraph, float(height)});
+    }
     note.pageStyle = pageStyle_;
     note.view = view_;
-    note.zoom = zoom_;
+    // A zoom held in bounds goes back as it was read until the zoom is changed.
+    note.zoom = zoom_ == std::clamp(readZoom_, MinZoom, MaxZoom) ? readZoom_ : zoom_;
     note.unknown = unknown_;
     return note;
 }
@@ -147,7 +232,7 @@ QString InkEditor::plainText() const {
     // Block by block: toPlainText() would turn no-break spaces into spaces.
     QString text;
     for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
-        if (b != document_->begin())
+        if (b != document_->begin() && !TextPieces::continues(b))
             text += QLatin1Char('\n');
         text += b.text();
     }
@@ -279,10 +364,7 @@ void InkEditor::paste() {
     QTextCursor& cursor = text_.cursor();
     cursor.beginEditBlock();
     if (mime->hasText()) {
-        QString text = mime->text();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        cursor.insertText(text);
+        TextPieces::insert(cursor, withLineFeeds(mime->text()));
     }
     std::vector<StrokeId> pasted;
     if (auto strokes = InkClipboard::decode(mime->data(InkClipboard::MimeType))) {
@@ -376,7 +458,7 @@ void InkEditor::commitInk(StrokeChange change) {
 void InkEditor::applyInk(const StrokeChange& change, bool forward) {
     const auto& added = forward ? change.added : change.removed;
     const auto& removed = forward ? change.removed : change.added;
-    const StrokeId topBefore = ink_.count() ? ink_.ids().back() : 0;
+    const StrokeId topBefore = ink_.topId();
     const QRectF touched = ink_.apply(change, forward);
     for (const auto& [id, s] : removed)
         if (!ink_.find(id))
@@ -459,7 +541,8 @@ void InkEditor::changeSpace(qreal y, qreal delta) {
         // The first line of text whose middle lies below the point moves down.
         for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
             const QRectF r = document_->documentLayout()->blockBoundingRect(b).translated(origin);
-            if (r.center().y() >= y) {
+            // Space stands before a paragraph, never inside one held in pieces.
+            if (r.center().y() >= y && !TextPieces::continues(b)) {
                 QTextBlockFormat format = b.blockFormat();
                 format.setTopMargin(std::min(format.topMargin() + delta, MaxSpacer));
                 QTextCursor(b).setBlockFormat(format);
@@ -525,8 +608,8 @@ void InkEditor::relayout() {
     const qreal z = scale();
     const QPointF origin = textOrigin();
     const qreal width = std::max<qreal>(40, viewport()->width() / z - origin.x());
-    if (document_->textWidth() != width)
-        document_->setTextWidth(width);
+    if (document_->pageSize() != QSizeF(width, LayoutPageHeight))
+        document_->setPageSize(QSizeF(width, LayoutPageHeight));
     const qreal viewHeight = viewport()->height() / z;
     const qreal bottom = std::max(origin.y() + document_->size().height(), ink_.bottom());
     // Room below the note to go on writing once it is taller than the pane.

@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <map>
 #include <set>
 
 class QTextDocument;
@@ -53,6 +54,8 @@ public:
     NoteContent content() const;
 
     bool isModified() const { return modified_; }
+    /// True while dense ink of the visible page is still being drawn in the background.
+    bool isDrawingInk() const { return cache_.isRendering(); }
     /// Sets or clears the modified flag; the undo history is left alone. Clearing it makes
     /// the present content the saved state: undoing or redoing back to it clears the flag.
     void setModified(bool modified);
@@ -145,6 +148,8 @@ private:
     /// Applies (forward) or reverts an ink change: the undo history's way in.
     void applyInk(const StrokeChange& change, bool forward);
     void markModified();
+    /// Gives the paragraphs the spacers name their space, within the bounds the layout holds.
+    void placeSpacers(const std::vector<Spacer>& spacers);
     /// After an undo or redo: modified unless the content is back at the saved state.
     void updateModifiedFromHistory();
     void relayout();
@@ -172,6 +177,9 @@ private:
     int view_ = ViewTyping;
     int inkMode_ = InkPen;
     int zoom_ = 100;
+    int readZoom_ = 100;
+    /// Strokes of the note that had to be held in bounds to be shown, as they were read.
+    std::map<StrokeId, Stroke> readStrokes_;
     bool modified_ = false;
     bool readOnly_ = false;
     QString placeholder_;

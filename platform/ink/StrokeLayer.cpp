@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pf::ink {
 namespace {
@@ -38,23 +39,51 @@ void StrokeLayer::put(StrokeId id, Stroke stroke) {
     if (stroke.points.empty())
         return;
     take(id);
-    Entry entry{std::move(stroke), {}};
-    entry.bounds = StrokePainter::bounds(entry.stroke);
-    grid_.insert(id, entry.bounds);
-    if (bottomKnown_)
-        bottom_ = std::max(bottom_, entry.bounds.bottom());
-    entries_.emplace(id, std::move(entry));
+    const QRectF bounds = StrokePainter::bounds(stroke);
+    const std::size_t slot = id - 1;
+    if (slot >= slots_.size())
+        slots_.resize(slot + 1);
+    slots_[slot] = {std::make_shared<const Stroke>(std::move(stroke)), bounds};
+    grid_.insert(id, bounds);
+    ++count_;
+    top_ = std::max(top_, id);
     next_ = std::max(next_, id + 1);
+    setBottom(slot, float(bounds.bottom()));
 }
 
 void StrokeLayer::take(StrokeId id) {
-    auto it = entries_.find(id);
-    if (it == entries_.end())
+    const Entry* e = entry(id);
+    if (!e)
         return;
-    grid_.remove(id, it->second.bounds);
-    if (it->second.bounds.bottom() >= bottom_)
-        bottomKnown_ = false;
-    entries_.erase(it);
+    grid_.remove(id, e->bounds);
+    slots_[id - 1] = {};
+    --count_;
+    setBottom(id - 1, -std::numeric_limits<float>::infinity());
+    if (id == top_) {
+        // Ids below the top are mostly in use, so this walks only the gap just opened.
+        while (top_ > 0 && !slots_[top_ - 1].stroke)
+            --top_;
+    }
+}
+
+void StrokeLayer::setBottom(std::size_t slot, float bottom) {
+    std::size_t leaves = bottoms_.size() / 2;
+    if (slot >= leaves) {
+        // Grown by doubling and rebuilt from the slots: amortised, like the slots.
+        leaves = std::max<std::size_t>(64, leaves);
+        while (leaves < slots_.size())
+            leaves *= 2;
+        bottoms_.assign(2 * leaves, -std::numeric_limits<float>::infinity());
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i].stroke)
+                bottoms_[leaves + i] = float(slots_[i].bounds.bottom());
+        for (std::size_t i = leaves - 1; i > 0; --i)
+            bottoms_[i] = std::max(bottoms_[2 * i], bottoms_[2 * i + 1]);
+    }
+    std::size_t i = leaves + slot;
+    bottoms_[i] = bottom;
+    for (i /= 2; i > 0; i /= 2)
+        bottoms_[i] = std::max(bottoms_[2 * i], bottoms_[2 * i + 1]);
 }
 
 QRectF StrokeLayer::apply(const StrokeChange& change, bool forward) {
@@ -73,35 +102,49 @@ QRectF StrokeLayer::apply(const StrokeChange& change, bool forward) {
 }
 
 void StrokeLayer::clear() {
-    entries_.clear();
+    slots_.clear();
+    bottoms_.clear();
     grid_.clear();
-    bottom_ = 0;
-    bottomKnown_ = true;
+    count_ = 0;
+    top_ = 0;
+}
+
+const StrokeLayer::Entry* StrokeLayer::entry(StrokeId id) const {
+    if (id == 0 || id > slots_.size() || !slots_[id - 1].stroke)
+        return nullptr;
+    return &slots_[id - 1];
 }
 
 const Stroke* StrokeLayer::find(StrokeId id) const {
-    auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : &it->second.stroke;
+    const Entry* e = entry(id);
+    return e ? e->stroke.get() : nullptr;
+}
+
+std::shared_ptr<const Stroke> StrokeLayer::share(StrokeId id) const {
+    const Entry* e = entry(id);
+    return e ? e->stroke : nullptr;
 }
 
 QRectF StrokeLayer::bounds(StrokeId id) const {
-    auto it = entries_.find(id);
-    return it == entries_.end() ? QRectF() : it->second.bounds;
+    const Entry* e = entry(id);
+    return e ? e->bounds : QRectF();
 }
 
 std::vector<StrokeId> StrokeLayer::ids() const {
     std::vector<StrokeId> out;
-    out.reserve(entries_.size());
-    for (const auto& [id, entry] : entries_)
-        out.push_back(id);
+    out.reserve(count_);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].stroke)
+            out.push_back(i + 1);
     return out;
 }
 
 std::vector<Stroke> StrokeLayer::strokes() const {
     std::vector<Stroke> out;
-    out.reserve(entries_.size());
-    for (const auto& [id, entry] : entries_)
-        out.push_back(entry.stroke);
+    out.reserve(count_);
+    for (const Entry& e : slots_)
+        if (e.stroke)
+            out.push_back(*e.stroke);
     return out;
 }
 
@@ -133,20 +176,14 @@ std::vector<StrokeId> StrokeLayer::enclosedBy(const QPolygonF& lasso) const {
 
 std::vector<StrokeId> StrokeLayer::startingBelow(qreal y) const {
     std::vector<StrokeId> out;
-    for (const auto& [id, entry] : entries_)
-        if (entry.bounds.top() >= y)
-            out.push_back(id);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].stroke && slots_[i].bounds.top() >= y)
+            out.push_back(i + 1);
     return out;
 }
 
 qreal StrokeLayer::bottom() const {
-    if (!bottomKnown_) {
-        bottom_ = 0;
-        for (const auto& [id, entry] : entries_)
-            bottom_ = std::max(bottom_, entry.bounds.bottom());
-        bottomKnown_ = true;
-    }
-    return bottom_;
+    return count_ ? std::max(0.0f, bottoms_[1]) : 0;
 }
 
 } // namespace pf::ink

@@ -5,7 +5,7 @@
 
 #include <QPolygonF>
 #include <QRectF>
-#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,7 +23,10 @@ struct StrokeChange {
 /// The strokes of a note in drawing order, each under a stable id, with a spatial index.
 ///
 /// Ids only grow, so the order of ids is the drawing order, and a stroke that an undo
-/// puts back returns to its place.
+/// puts back returns to its place. Strokes sit in a table indexed by id, and the highest id
+/// and the lowest point are kept as strokes come and go, so no edit walks every stroke.
+/// A stroke is never changed in place: painters on other threads may hold it (share()) while
+/// the layer moves on.
 class StrokeLayer {
 public:
     /// Holds coordinates and widths in a range the painter and the index can handle.
@@ -37,8 +40,12 @@ public:
     void clear();
 
     const Stroke* find(StrokeId id) const;
+    /// The stroke under `id`, kept alive for as long as the caller holds it.
+    std::shared_ptr<const Stroke> share(StrokeId id) const;
     QRectF bounds(StrokeId id) const;
-    std::size_t count() const { return entries_.size(); }
+    std::size_t count() const { return count_; }
+    /// The last stroke in drawing order (0 without strokes).
+    StrokeId topId() const { return top_; }
     /// Every id, in drawing order.
     std::vector<StrokeId> ids() const;
     /// Every stroke, in drawing order.
@@ -56,17 +63,23 @@ public:
 
 private:
     struct Entry {
-        Stroke stroke;
+        std::shared_ptr<const Stroke> stroke;
         QRectF bounds;
     };
     void put(StrokeId id, Stroke stroke);
     void take(StrokeId id);
+    const Entry* entry(StrokeId id) const;
+    /// Sets the lowest point of the stroke in slot `slot` (-infinity: none) in bottoms_.
+    void setBottom(std::size_t slot, float bottom);
 
-    std::map<StrokeId, Entry> entries_;
+    std::vector<Entry> slots_; ///< by id - 1; an empty entry where no stroke is
+    std::size_t count_ = 0;
+    StrokeId top_ = 0;
+    /// A tree of maxima over the slots' lowest points: leaves from its middle on, each node
+    /// the larger of its two children, so the lowest point of all is at index 1.
+    std::vector<float> bottoms_;
     StrokeGrid grid_;
     StrokeId next_ = 1;
-    mutable qreal bottom_ = 0;
-    mutable bool bottomKnown_ = true;
 };
 
 } // namespace pf::ink

@@ -1,8 +1,9 @@
 #include "platform/ink/StrokePainter.hpp"
 
+#include "platform/ink/StrokeOutline.hpp"
+
 #include <QLineF>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -13,13 +14,19 @@ QPointF at(const InkPoint& p) {
     return {p.x, p.y};
 }
 
-bool uniformPressure(const Stroke& stroke) {
-    return std::all_of(stroke.points.begin(), stroke.points.end(),
-                       [&](const InkPoint& p) { return p.pressure == stroke.points[0].pressure; });
+// Device pixels per page unit of what `painter` draws on.
+qreal deviceScale(const QPainter& painter) {
+    const QTransform t = painter.deviceTransform();
+    return std::sqrt(std::abs(t.determinant()));
 }
 
-QPen penFor(const Stroke& stroke, qreal width) {
-    return QPen(QColor::fromRgba(stroke.color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+void fill(QPainter& painter, const Stroke& stroke, const QRectF& clip) {
+    thread_local StrokeOutline outline;
+    outline.build(stroke, deviceScale(painter), clip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(stroke.color));
+    for (const QPolygonF& polygon : outline.polygons())
+        painter.drawPolygon(polygon, Qt::WindingFill);
 }
 
 qreal distanceToSegment(QPointF p, QPointF a, QPointF b) {
@@ -34,14 +41,6 @@ qreal distanceToSegment(QPointF p, QPointF a, QPointF b) {
 qreal StrokePainter::widthAt(qreal width, qreal pressure) {
     // A light touch still leaves a visible line.
     return width * (0.25 + 0.75 * std::clamp(pressure, 0.0, 1.0));
-}
-
-StrokePainter::Piece StrokePainter::piece(const Stroke& stroke, std::size_t i) {
-    const auto& pts = stroke.points;
-    const QPointF c = at(pts[i]);
-    const QPointF s = i == 0 ? c : (at(pts[i - 1]) + c) / 2;
-    const QPointF e = i + 1 == pts.size() ? c : (c + at(pts[i + 1])) / 2;
-    return {s, c, e, widthAt(stroke.width, pts[i].pressure)};
 }
 
 QRectF StrokePainter::bounds(const Stroke& stroke) {
@@ -65,46 +64,13 @@ QRectF StrokePainter::piecesBounds(const Stroke& stroke, std::size_t first) {
     return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-m, -m, m, m);
 }
 
-void StrokePainter::drawPiece(QPainter& painter, const Stroke& stroke, const Piece& p) {
-    QPainterPath path(p.start);
-    path.quadTo(p.control, p.end);
-    painter.setPen(penFor(stroke, p.width));
-    if (p.start == p.end)
-        painter.drawPoint(p.start);
-    else
-        painter.drawPath(path);
-}
-
 void StrokePainter::draw(QPainter& painter, const Stroke& stroke) {
-    const auto& pts = stroke.points;
-    if (pts.empty())
-        return;
-    painter.setBrush(Qt::NoBrush);
-    if (pts.size() == 1 || !uniformPressure(stroke)) {
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            drawPiece(painter, stroke, piece(stroke, i));
-        return;
-    }
-    // One path for a steady width: the same curve as the pieces, with proper joins.
-    QPainterPath path(at(pts[0]));
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        const Piece p = piece(stroke, i);
-        path.quadTo(p.control, p.end);
-    }
-    painter.setPen(penFor(stroke, widthAt(stroke.width, pts[0].pressure)));
-    painter.drawPath(path);
+    constexpr qreal Everywhere = 1e9;
+    fill(painter, stroke, QRectF(-Everywhere, -Everywhere, 2 * Everywhere, 2 * Everywhere));
 }
 
 void StrokePainter::drawClipped(QPainter& painter, const Stroke& stroke, const QRectF& clip) {
-    painter.setBrush(Qt::NoBrush);
-    const qreal m = stroke.width / 2 + 1;
-    for (std::size_t i = 0; i < stroke.points.size(); ++i) {
-        const Piece p = piece(stroke, i);
-        const QRectF box =
-            QRectF(p.start, p.end).normalized().united(QRectF(p.control, QSizeF(0, 0)));
-        if (box.adjusted(-m, -m, m, m).intersects(clip))
-            drawPiece(painter, stroke, p);
-    }
+    fill(painter, stroke, clip);
 }
 
 bool StrokePainter::touches(const Stroke& stroke, QPointF point, qreal radius) {

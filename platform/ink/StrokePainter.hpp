@@ -13,8 +13,10 @@ namespace pf::ink {
 ///
 /// A stroke of n points is drawn as n pieces: piece i is a quadratic curve from the
 /// midpoint before point i, bent by point i, to the midpoint after it (the first and last
-/// pieces start and end on the stroke's ends). Appending a point changes only the last two
-/// pieces, which is what lets the live stroke repaint a small region.
+/// pieces start and end on the stroke's ends), as wide as point i's pressure makes it, with
+/// round ends. Appending a point changes only the last two pieces, which is what lets the
+/// live stroke repaint a small region. The line is filled from its outline (StrokeOutline)
+/// flattened for the painter's device scale; painters on different threads may draw at once.
 class StrokePainter {
 public:
     /// Width of the line at `pressure` (0..1) for a stroke of nominal `width`.
@@ -29,14 +31,6 @@ public:
     static void drawClipped(QPainter& painter, const Stroke& stroke, const QRectF& clip);
     /// True when the stroke's line passes within `radius` of `point`.
     static bool touches(const Stroke& stroke, QPointF point, qreal radius);
-
-private:
-    struct Piece {
-        QPointF start, control, end;
-        qreal width;
-    };
-    static Piece piece(const Stroke& stroke, std::size_t i);
-    static void drawPiece(QPainter& painter, const Stroke& stroke, const Piece& p);
 };
 
 } // namespace pf::ink

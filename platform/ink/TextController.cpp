@@ -1,5 +1,7 @@
 #include "platform/ink/TextController.hpp"
 
+#include "platform/ink/TextPieces.hpp"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -95,7 +97,7 @@ bool TextController::edit(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
                event->matches(QKeySequence::InsertLineSeparator)) {
         // Notes hold paragraphs only, so a soft break is a paragraph break too.
-        cursor_.insertBlock();
+        cursor_.insertBlock(TextPieces::starting(cursor_.blockFormat()));
     } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier)) {
         cursor_.insertText(QStringLiteral("\t"));
     } else {

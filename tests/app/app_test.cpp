@@ -193,10 +193,9 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QPointer<CMainFrame> frame = app.frame();
-        QToolButton* tools = frame->commandBar().button(res::ID_MENU_TOOLS);
-        QAction* close =
-            tools->menu()->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE));
+        QAction* close = frame->findChild<QAction*>(QStringLiteral("actionClose"));
         QVERIFY(close);
+        QVERIFY(frame->commandBar().menu(res::ID_MENU_TOOLS)->actions().contains(close));
         app.doc()->ActiveFileName = QStringLiteral("\\My Documents\\a.pwi");
         close->trigger();
         QVERIFY(!app.app().document());

@@ -89,7 +89,9 @@ private slots:
     void findIsTheLastItemOfTheToolsMenu() {
         QMenu* tools = app_->frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
         const QList<QAction*> actions = tools->actions();
+        QCOMPARE(actions.last(), app_->frame()->findChild<QAction*>(QStringLiteral("actionFind")));
         QCOMPARE(actions.last()->text(), QStringLiteral("Find..."));
+        QCOMPARE(actions.last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         QCOMPARE(actions.at(actions.size() - 2)->isSeparator(), true);
         QCOMPARE(actions.at(actions.size() - 3)->text(), QStringLiteral("Close"));
     }
@@ -157,8 +159,7 @@ private slots:
     }
 
     void aTapOnAResultFromToolsFindOpensIt() {
-        QMenu* tools = app_->frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
-        tools->actions().last()->trigger();
+        app_->frame()->findChild<QAction*>(QStringLiteral("actionFind"))->trigger();
         QLineEdit* field = finder(*app_).bar()->field();
         QVERIFY(field->isVisible());
         QTest::keyClicks(field, "caf");

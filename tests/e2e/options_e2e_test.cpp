@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
 
 using namespace testing_support;
 
@@ -38,10 +37,9 @@ private slots:
             picked = root->currentText();
             return pressOk(d);
         });
-        QToolButton* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS);
-        QAction* options =
-            tools->menu()->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_OPTIONS));
+        QAction* options = app.frame()->findChild<QAction*>(QStringLiteral("actionOptions"));
         QVERIFY(options);
+        QVERIFY(app.frame()->commandBar().menu(res::ID_MENU_TOOLS)->actions().contains(options));
         options->trigger();
         QVERIFY(prompts.allAnswered());
         QCOMPARE(picked, card);

@@ -16,7 +16,6 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QToolButton>
 
 using pf::TreeItem;
 using testing_support::RunningApp;
@@ -47,7 +46,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
             pf::TreeControl& tree = app.frame()->tree()->treeControl();
 
-            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_FOLDER), Qt::LeftButton);
+            clickButton(app, res::ID_NEW_FOLDER);
             QLineEdit* editor = tree.labelEditor();
             QVERIFY(editor);
             QCOMPARE(editor->text(), QStringLiteral("New Folder"));
@@ -58,7 +57,7 @@ private slots:
             QVERIFY(folder);
 
             tap(tree, folder);
-            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_NOTE), Qt::LeftButton);
+            clickButton(app, res::ID_NEW_NOTE);
             const TreeItem note = tree.selectedItem();
             QCOMPARE(tree.parentItem(note), folder);
             QCOMPARE(tree.itemText(note), QStringLiteral("Groceries03092003.pwi"));
@@ -94,13 +93,13 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
             pf::TreeControl& tree = app.frame()->tree()->treeControl();
 
-            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_FOLDER), Qt::LeftButton);
+            clickButton(app, res::ID_NEW_FOLDER);
             QVERIFY(tree.labelEditor());
             QTest::keyClicks(tree.labelEditor(), "Groceries");
             QTest::keyClick(tree.labelEditor(), Qt::Key_Return);
             const TreeItem folder = itemNamed(tree, "Groceries");
             tap(tree, folder);
-            QTest::mouseClick(app.frame()->commandBar().button(res::ID_NEW_NOTE), Qt::LeftButton);
+            clickButton(app, res::ID_NEW_NOTE);
             const TreeItem note = tree.selectedItem();
             QCOMPARE(tree.itemText(note), QStringLiteral("Groceries03092003.pwi"));
 

@@ -313,18 +313,19 @@ private slots:
         QGuiApplication::clipboard()->clear();
         PaneHarness h;
         QVERIFY(h.startOnNewNote());
-        QMenu* edit = h.frame()->commandBar().button(res::ID_MENU_EDIT)->menu();
-        const auto action = [&](int id) {
-            return edit->findChild<QAction*>(QStringLiteral("command%1").arg(id));
+        QMenu* edit = h.frame()->commandBar().menu(res::ID_MENU_EDIT);
+        const auto action = [&](const char* name) {
+            QAction* found = h.frame()->findChild<QAction*>(QLatin1String(name));
+            return found && edit->actions().contains(found) ? found : nullptr;
         };
         emit edit->aboutToShow();
-        QVERIFY(!action(res::ID_EDIT_UNDO)->isEnabled());
-        QVERIFY(!action(res::ID_EDIT_PASTE)->isEnabled());
-        QVERIFY(action(res::ID_EDIT_CUT)->isEnabled());
+        QVERIFY(!action("actionUndo")->isEnabled());
+        QVERIFY(!action("actionPaste")->isEnabled());
+        QVERIFY(action("actionCut")->isEnabled());
         h.type(QStringLiteral("x"));
         emit edit->aboutToShow();
-        QVERIFY(action(res::ID_EDIT_UNDO)->isEnabled());
-        action(res::ID_EDIT_UNDO)->trigger();
+        QVERIFY(action("actionUndo")->isEnabled());
+        action("actionUndo")->trigger();
         QCOMPARE(h.editor()->textLength(), 0);
     }
 };

@@ -209,6 +209,19 @@ private slots:
         QCOMPARE(h.prompts.asked().size(), size_t(1));
     }
 
+    void fileLargerThanANoteIsRefusedWhole() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        const QString huge = QStringLiteral("\\My Documents\\x.pwi");
+        h.device.writeFile(huge, *pf::ink::NoteCodec::encode(noteWith(QStringLiteral("x"))));
+        // Sparse: two gigabytes that take no room on the disk.
+        std::filesystem::resize_file(h.device.host(huge), std::uintmax_t{2} << 30);
+        h.prompts.answerMessage(pf::IdOk);
+        QVERIFY(!h.pane()->LoadNote(huge));
+        QCOMPARE(h.messageTexts(), QStringList{QStringLiteral("Could not open Note")});
+        QCOMPARE(std::filesystem::file_size(h.device.host(huge)), std::uintmax_t{2} << 30);
+    }
+
     // The tree renames the file that failed (it is still the active note): the pane, holding
     // no note, must not take the new path and save the empty editor over it.
     void renamingANoteThatCannotBeOpenedGivesThePaneNoNote() {

@@ -1,1 +1,1 @@
-quillery_add_test(framework_test framework/framework_test.cpp)
+quillery_add_test(${CMAKE_CURRENT_LIST_DIR}/framework/framework_test.cpp)

@@ -1,1 +1,1 @@
-quillery_add_test(storage_test storage/StorageTest.cpp)
+quillery_add_test(${CMAKE_CURRENT_LIST_DIR}/storage/storage_test.cpp)

@@ -1,11 +1,9 @@
-quillery_add_test(tst_platform_tree_control
-  ${CMAKE_CURRENT_LIST_DIR}/tree/TreeControlTest.cpp
+quillery_add_test(${CMAKE_CURRENT_LIST_DIR}/tree/tree_control_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree/RecordingTreeHandler.hpp)
-quillery_add_test(tst_platform_tree_input
-  ${CMAKE_CURRENT_LIST_DIR}/tree/TreeControlInputTest.cpp
+quillery_add_test(${CMAKE_CURRENT_LIST_DIR}/tree/tree_control_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree/RecordingTreeHandler.hpp)
-quillery_add_test(tst_platform_tree_pictures
-  ${CMAKE_CURRENT_LIST_DIR}/tree/TreeControlPictureTest.cpp)
-add_test(NAME tst_platform_tree_pictures_dense COMMAND tst_platform_tree_pictures)
-set_tests_properties(tst_platform_tree_pictures_dense PROPERTIES
+quillery_add_test(${CMAKE_CURRENT_LIST_DIR}/tree/tree_control_picture_test.cpp)
+# The same pictures at twice the density.
+add_test(NAME tree_control_picture_dense_test COMMAND tree_control_picture_test)
+set_tests_properties(tree_control_picture_dense_test PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 300)

@@ -1,11 +1,9 @@
 #include "tests/support/Person.hpp"
 
-#include "res/ResourceIds.hpp"
 #include "tests/support/RunningApp.hpp"
 
-#include <QMenu>
+#include <QAction>
 #include <QTest>
-#include <QToolButton>
 #include <QWindow>
 
 namespace testing_support::person {
@@ -30,12 +28,14 @@ QPoint rightClick(RunningApp& app, pf::TreeControl& tree, pf::TreeItem item) {
 }
 
 void clickButton(RunningApp& app, int command) {
-    QTest::mouseClick(app.frame()->commandBar().button(command), Qt::LeftButton);
+    // The button is found as a person finds it: by the command's action, which it shows.
+    QAction* action = app.frame()->findCommandAction(command);
+    QVERIFY2(action, "no action for the command");
+    QTest::mouseClick(app.frame()->commandBar().widgetForAction(action), Qt::LeftButton);
 }
 
 void toolsClose(RunningApp& app) {
-    QMenu* tools = app.frame()->commandBar().button(res::ID_MENU_TOOLS)->menu();
-    tools->findChild<QAction*>(QStringLiteral("command%1").arg(res::ID_CLOSE))->trigger();
+    app.frame()->findChild<QAction*>(QStringLiteral("actionClose"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

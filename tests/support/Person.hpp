@@ -22,7 +22,7 @@ void tap(pf::TreeControl& tree, pf::TreeItem item);
 /// A right click on the item's row, sent through the window as the system delivers it (that is
 /// what makes the toolkit ask for a context menu too). Returns the point in the window.
 QPoint rightClick(RunningApp& app, pf::TreeControl& tree, pf::TreeItem item);
-/// A click on the command bar's button for `command`.
+/// A click on the command bar's picture button that shows the action of `command`.
 void clickButton(RunningApp& app, int command);
 /// Tools > Close from the menu, then lets the window go.
 void toolsClose(RunningApp& app);

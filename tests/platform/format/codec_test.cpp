@@ -547,6 +547,10 @@ private slots:
         for (int i = 0; i <= NoteCodec::kMaxUnknownChunks; ++i)
             manyUnknown += chunk("junk", "");
         QTest::newRow("too many unknown chunks") << manyUnknown + kTail << DecodeError::TooLarge;
+        QTest::newRow("more paragraphs than allowed")
+            << kSignature + head() +
+                   chunk("TEXT", QByteArray(int(NoteCodec::kMaxParagraphs), '\n')) + kTail
+            << DecodeError::TooLarge;
     }
     void hostileCountsDoNotAllocate() {
         QFETCH(QByteArray, bytes);
@@ -631,6 +635,9 @@ private slots:
         n = {};
         n.strokes.push_back(stroke(std::vector<InkPoint>(NoteCodec::kMaxPointsPerStroke + 1)));
         QTest::newRow("too many points in a stroke") << n;
+        n = {};
+        n.text = QString(int(NoteCodec::kMaxParagraphs), QLatin1Char('\n'));
+        QTest::newRow("too many paragraphs") << n;
     }
     void unencodableContentIsRefused() {
         QFETCH(NoteContent, note);

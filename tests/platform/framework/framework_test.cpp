@@ -198,9 +198,10 @@ private slots:
         QVERIFY(edit && edit->menu());
         QCOMPARE(edit->text(), QStringLiteral("Edit"));
         emit edit->menu()->aboutToShow();
-        QAction* undo = edit->menu()->findChild<QAction*>("command57643");
-        QAction* redo = edit->menu()->findChild<QAction*>("command57644");
+        QAction* undo = frame->findChild<QAction*>("command57643");
+        QAction* redo = frame->findChild<QAction*>("command57644");
         QVERIFY(undo && redo);
+        QVERIFY(edit->menu()->actions().contains(undo) && edit->menu()->actions().contains(redo));
         QVERIFY(undo->isEnabled());
         QVERIFY(!redo->isEnabled()); // no target handles Redo
         undo->trigger();
@@ -247,7 +248,7 @@ private slots:
         QVERIFY(app.start());
         QPointer<pf::FrameWindow> frame = app.frame();
         log.clear();
-        app.closeAllDocuments(true);
+        app.closeAllDocuments();
         QCOMPARE(log, Log({"top:destroy", "bottom:destroy"}));
         QVERIFY(!app.document());
         QTRY_VERIFY(frame.isNull());

@@ -811,6 +811,82 @@ private slots:
         editor_->clear();
         QVERIFY(editor_->content().strokes.empty());
     }
+
+    void valuesHeldInBoundsAreWrittenBackAsRead() {
+        NoteContent note;
+        note.text = QStringLiteral("a\nb");
+        Stroke far = line(0, 0, 10, 10);
+        far.points[3] = {1e30f, -1e30f, 7};
+        far.width = 1e9f;
+        note.strokes = {far, line(5, 5, 20, 20)};
+        note.spacers = {{0, 1e9f}, {1, 40}};
+        note.zoom = 5000;
+        editor_->setContent(note);
+        QCOMPARE(editor_->zoom(), InkEditor::MaxZoom);
+        QCOMPARE(editor_->content(), note);
+
+        // What is edited afterwards is written as the editor holds it.
+        editor_->setZoom(200);
+        editor_->setSelection(0, -1);
+        editor_->clear();
+        const NoteContent edited = editor_->content();
+        QCOMPARE(edited.zoom, 200);
+        QVERIFY(edited.strokes.empty());
+    }
+
+    // The editor holds paragraphs and characters: the breaks other than LF become LF, as the
+    // note format's documentation says; every other character stays.
+    void textComesBackAsDocumented_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("a\nb");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringLiteral("a\nb\n");
+        QTest::newRow("paragraph separator")
+            << QStringLiteral("a\u2029b") << QStringLiteral("a\nb");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2028b");
+        QTest::newRow("tab, no-break space, BOM")
+            << QStringLiteral("\ufeffa\tb\u00a0c") << QStringLiteral("\ufeffa\tb\u00a0c");
+    }
+    void textComesBackAsDocumented() {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        editor_->setContent({.text = text});
+        QCOMPARE(editor_->content().text, kept);
+    }
+
+    void spaceOnEveryLineOpensAndKeepsItsContent() {
+        // 85 lines with the most space a line may have: the layout once hung on such a page.
+        NoteContent note;
+        note.text = QString(84, QLatin1Char('\n'));
+        for (int i = 0; i < 85; ++i)
+            note.spacers.push_back({i, 100000});
+        editor_->setContent(note);
+        QVERIFY(!page()->grab().isNull());
+        QVERIFY(editor_->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(editor_->content(), note);
+    }
+
+    void longRunsAreHeldInPiecesAndReadBackWhole() {
+        // A megabyte without a break opportunity, between ordinary paragraphs.
+        const QString run = QString(1 << 20, QLatin1Char('x')) + QStringLiteral("\u00e9\u0301");
+        NoteContent note;
+        note.text = QStringLiteral("first\n") + run + QStringLiteral("\nlast");
+        note.spacers = {{1, 30}, {2, 20}};
+        editor_->setContent(note);
+        QVERIFY(!page()->grab().isNull());
+        QCOMPARE(editor_->content(), note);
+
+        // Enter inside a piece starts a paragraph; the pieces around it stay one paragraph each.
+        editor_->setSelection(6 + 5000, 6 + 5000);
+        QTest::keyClick(editor_, Qt::Key_Return);
+        QString split = editor_->content().text;
+        QCOMPARE(split.count(QLatin1Char('\n')), 3);
+        const qsizetype enter = split.indexOf(QLatin1Char('\n'), 6);
+        QVERIFY(enter > 5000 && enter < 5100);
+        QCOMPARE(split.remove(enter, 1), note.text);
+        editor_->undo();
+        QCOMPARE(editor_->content().text, note.text);
+    }
 };
 
 QTEST_MAIN(EditorTest)

@@ -405,4 +405,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestRegistry)
-#include "tst_registry.moc"
+#include "registry_test.moc"

@@ -205,4 +205,4 @@ private slots:
 };
 
 QTEST_MAIN(ScanTest)
-#include "ScanTest.moc"
+#include "scan_test.moc"

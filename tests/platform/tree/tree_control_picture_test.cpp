@@ -90,4 +90,4 @@ private slots:
 };
 
 QTEST_MAIN(TreeControlPictureTest)
-#include "TreeControlPictureTest.moc"
+#include "tree_control_picture_test.moc"

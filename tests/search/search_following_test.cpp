@@ -2,7 +2,7 @@
 // folder shows in the next search, and a damaged or foreign index file is set aside and
 // rebuilt.
 #include "platform/device/Device.hpp"
-#include "tests/search/SearchFixture.hpp"
+#include "tests/search/search_fixture.hpp"
 
 #include <fstream>
 #include <memory>
@@ -230,4 +230,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(SearchFollowingTest)
-#include "SearchFollowingTest.moc"
+#include "search_following_test.moc"

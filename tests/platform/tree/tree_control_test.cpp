@@ -304,4 +304,4 @@ private slots:
 };
 
 QTEST_MAIN(TreeControlTest)
-#include "TreeControlTest.moc"
+#include "tree_control_test.moc"

@@ -647,4 +647,4 @@ void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
 }
 
 QTEST_GUILESS_MAIN(StorageTest)
-#include "StorageTest.moc"
+#include "storage_test.moc"

@@ -1,7 +1,7 @@
 // Searches against a small set of notes: which notes each typed query finds, and in what
 // order; what a hit tells; that typed text is never read as query syntax.
 #include "platform/device/Device.hpp"
-#include "tests/search/SearchFixture.hpp"
+#include "tests/search/search_fixture.hpp"
 
 #include <memory>
 #include <optional>
@@ -118,4 +118,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(SearchQueriesTest)
-#include "SearchQueriesTest.moc"
+#include "search_queries_test.moc"

@@ -327,4 +327,4 @@ private slots:
 };
 
 QTEST_MAIN(TreeControlInputTest)
-#include "TreeControlInputTest.moc"
+#include "tree_control_input_test.moc"

@@ -550,4 +550,4 @@ private slots:
 };
 
 QTEST_MAIN(ContextMenuTest)
-#include "ContextMenuTest.moc"
+#include "context_menu_test.moc"

@@ -312,4 +312,4 @@ private slots:
 };
 
 QTEST_MAIN(NewItemsTest)
-#include "NewItemsTest.moc"
+#include "new_items_test.moc"

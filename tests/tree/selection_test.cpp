@@ -309,4 +309,4 @@ private slots:
 };
 
 QTEST_MAIN(SelectionTest)
-#include "SelectionTest.moc"
+#include "selection_test.moc"

@@ -378,4 +378,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestCRegistryKey)
-#include "tst_cregistrykey.moc"
+#include "registry_key_test.moc"

@@ -1,0 +1,152 @@
+#include "platform/ink/CoverageMask.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace pf::ink {
+namespace {
+
+// Each channel of `x` times a / 255, rounded, two channels at a time (as Qt blends).
+QRgb byteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+CoverageMask::CoverageMask(QSize size)
+    : width_(size.width()), height_(size.height()),
+      area_(std::size_t(width_ + 2) * std::size_t(height_), 0.0f), top_(INT_MAX), bottom_(-1),
+      left_(INT_MAX), right_(-1) {}
+
+void CoverageMask::add(const QPolygonF& polygon, qreal scale, QPointF offset) {
+    if (polygon.size() < 2)
+        return;
+    const auto sx = float(offset.x()), sy = float(offset.y()), s = float(scale);
+    const QPointF& last = polygon.back();
+    float px = float(last.x()) * s + sx, py = float(last.y()) * s + sy;
+    for (const QPointF& p : polygon) {
+        const float x = float(p.x()) * s + sx, y = float(p.y()) * s + sy;
+        edge(px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+void CoverageMask::edge(float x0, float y0, float x1, float y1) {
+    // Beyond the left or right side an edge counts as running along that side: what it adds
+    // to the rows it spans then reaches the same pixels.
+    const auto w = float(width_);
+    float cut[2];
+    int cuts = 0;
+    if ((x0 < 0) != (x1 < 0))
+        cut[cuts++] = -x0 / (x1 - x0);
+    if ((x0 > w) != (x1 > w))
+        cut[cuts++] = (w - x0) / (x1 - x0);
+    if (cuts == 2 && cut[0] > cut[1])
+        std::swap(cut[0], cut[1]);
+    float fromX = x0, fromY = y0;
+    for (int i = 0; i < cuts; ++i) {
+        const float x = x0 + cut[i] * (x1 - x0), y = y0 + cut[i] * (y1 - y0);
+        line(std::clamp(fromX, 0.0f, w), fromY, std::clamp(x, 0.0f, w), y);
+        fromX = x;
+        fromY = y;
+    }
+    line(std::clamp(fromX, 0.0f, w), fromY, std::clamp(x1, 0.0f, w), y1);
+}
+
+void CoverageMask::line(float x0, float y0, float x1, float y1) {
+    if (!(std::abs(y0 - y1) > 1e-9f)) // level, or not a number
+        return;
+    float dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    float x = x0;
+    const int first = y0 < 0 ? 0 : int(y0);
+    if (y0 < 0)
+        x -= y0 * dxdy;
+    const int end = int(std::min(float(height_), std::ceil(y1)));
+    if (first >= end)
+        return;
+    top_ = std::min(top_, first);
+    bottom_ = std::max(bottom_, end - 1);
+    const int stride = width_ + 2;
+    for (int y = first; y < end; ++y) {
+        float* row = &area_[std::size_t(y) * std::size_t(stride)];
+        const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
+        const float next = x + dxdy * dy;
+        const float d = dy * dir;
+        // Rounding may carry a step a hair past the sides it was held to.
+        const float a = std::max(std::min(x, next), 0.0f);
+        const float b = std::min(std::max(x, next), float(width_));
+        const float aFloor = std::floor(a), bCeil = std::ceil(b);
+        const int ai = int(aFloor), bi = int(bCeil);
+        left_ = std::min(left_, ai);
+        right_ = std::max(right_, std::max(bi, ai + 1));
+        if (bi <= ai + 1) {
+            // Within one pixel: split by where the middle of the step falls.
+            const float mid = 0.5f * (x + next) - aFloor;
+            row[ai] += d - d * mid;
+            row[ai + 1] += d * mid;
+        } else {
+            const float s = 1.0f / (b - a);
+            const float aFrac = a - aFloor;
+            const float a0 = 0.5f * s * (1 - aFrac) * (1 - aFrac);
+            const float bFrac = b - bCeil + 1;
+            const float am = 0.5f * s * bFrac * bFrac;
+            row[ai] += d * a0;
+            if (bi == ai + 2) {
+                row[ai + 1] += d * (1 - a0 - am);
+            } else {
+                const float a1 = s * (1.5f - aFrac);
+                row[ai + 1] += d * (a1 - a0);
+                for (int xi = ai + 2; xi < bi - 1; ++xi)
+                    row[xi] += d * s;
+                const float a2 = a1 + float(bi - ai - 3) * s;
+                row[bi - 1] += d * (1 - a2 - am);
+            }
+            row[bi] += d * am;
+        }
+        x = next;
+    }
+}
+
+void CoverageMask::fillInto(QImage& image, QRgb premultiplied, const QRect& clip) {
+    if (bottom_ < 0)
+        return;
+    const int stride = width_ + 2;
+    const int from = std::max(left_, 0), to = std::min(right_, stride - 1);
+    const QRect inside = clip & QRect(0, 0, std::min(width_, image.width()), image.height());
+    for (int y = top_; y <= bottom_; ++y) {
+        float* row = &area_[std::size_t(y) * std::size_t(stride)];
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(std::min(y, image.height() - 1)));
+        const bool shown = y >= inside.top() && y <= inside.bottom();
+        float sum = 0;
+        for (int x = from; x <= to; ++x) {
+            sum += row[x];
+            row[x] = 0;
+            if (!shown || x < inside.left() || x > inside.right())
+                continue;
+            const float coverage = std::min(std::abs(sum), 1.0f);
+            const auto c = uint(coverage * 255.0f + 0.5f);
+            if (c == 0)
+                continue;
+            const QRgb src = c == 255 ? premultiplied : byteMul(premultiplied, c);
+            pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
+        }
+    }
+    top_ = left_ = INT_MAX;
+    bottom_ = right_ = -1;
+}
+
+} // namespace pf::ink
