@@ -3,13 +3,14 @@
 #include "model/DevicePath.hpp"
 #include "search/MatchExpression.hpp"
 #include "search/NoteCollector.hpp"
-#include "search/NoteText.hpp"
 
 #include <QElapsedTimer>
 
 namespace {
 // A batch ends after this long, so that searches and changes wait no longer than that.
-constexpr qint64 BatchMs = 40;
+constexpr qint64 BatchMs = 250;
+// Notes read ahead at a time.
+constexpr std::size_t ChunkNotes = 128;
 } // namespace
 
 IndexWorker::IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch,
@@ -46,6 +47,7 @@ void IndexWorker::rescan() {
     index_.commit();
     if (recoverFromDamage())
         return;
+    unreadAhead();
     queue_.clear();
     for (auto it = notes.begin(); it != notes.end(); ++it) {
         const auto old = known.constFind(it.key());
@@ -71,6 +73,8 @@ void IndexWorker::recheck(const QStringList& paths, int request) {
         }
         if (!isUnderRoot(path))
             continue;
+        // What is being read ahead may be older than this change: it is read again after it.
+        unreadAhead();
         const NoteCollector::Stamps notes = NoteCollector::at(path, stopping_);
         if (stopping_.load())
             return;
@@ -114,23 +118,26 @@ void IndexWorker::schedulePump() {
 
 void IndexWorker::pump() {
     pumpScheduled_ = false;
-    if (queue_.empty()) {
+    readAhead();
+    if (!ahead_.isReading()) {
         emit idle(request_, index_.count(), index_.unreadableCount());
         return;
     }
     QElapsedTimer batch;
     batch.start();
     index_.begin();
-    while (!queue_.empty() && batch.elapsed() < BatchMs) {
-        readNote(queue_.front());
-        queue_.pop_front();
-        ++done_;
+    while (ahead_.isReading() && batch.elapsed() < BatchMs) {
+        const std::vector<ReadAhead::Note> chunk = ahead_.take();
+        readAhead();
+        for (const ReadAhead::Note& note : chunk)
+            store(note);
+        done_ += static_cast<int>(chunk.size());
     }
     index_.commit();
     if (recoverFromDamage())
         return;
     emit progress(done_, total_);
-    if (queue_.empty()) {
+    if (!ahead_.isReading()) {
         done_ = total_ = 0;
         emit idle(request_, index_.count(), index_.unreadableCount());
     } else {
@@ -138,20 +145,40 @@ void IndexWorker::pump() {
     }
 }
 
-void IndexWorker::readNote(const Pending& note) {
-    if (const std::optional<QString> text = NoteText::read(note.first)) {
-        index_.put(note.first, note.second, *text);
-    } else if (const std::optional<pf::Storage::Stamp> now = pf::Storage::stamp(note.first)) {
+void IndexWorker::readAhead() {
+    if (ahead_.isReading() || queue_.empty())
+        return;
+    std::vector<Pending> chunk;
+    while (!queue_.empty() && chunk.size() < ChunkNotes) {
+        chunk.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    ahead_.start(std::move(chunk));
+}
+
+void IndexWorker::unreadAhead() {
+    if (!ahead_.isReading())
+        return;
+    const std::vector<ReadAhead::Note> chunk = ahead_.take();
+    for (auto it = chunk.rbegin(); it != chunk.rend(); ++it)
+        queue_.push_front(it->pending);
+}
+
+void IndexWorker::store(const ReadAhead::Note& note) {
+    if (note.text) {
+        index_.put(note.pending.first, note.pending.second, *note.text);
+    } else if (note.now) {
         // Still there but not a note that can be read: skipped until it changes.
-        index_.putUnreadable(note.first, *now);
+        index_.putUnreadable(note.pending.first, *note.now);
     } else {
-        index_.remove(note.first);
+        index_.remove(note.pending.first);
     }
 }
 
 bool IndexWorker::recoverFromDamage() {
     if (!index_.isDamaged())
         return false;
+    unreadAhead();
     queue_.clear();
     if (index_.replace()) {
         emit replaced();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/NoteIndex.hpp"
+#include "search/ReadAhead.hpp"
 #include "search/SearchHit.hpp"
 
 #include <QObject>
@@ -14,9 +15,10 @@
 /// Keeps the search index equal to the notes under the root folder and answers searches;
 /// lives on a thread of its own, so no index or note I/O runs on the window's thread.
 ///
-/// Notes to read wait in a queue that is worked off in short batches, one transaction each,
-/// between which the thread takes its other requests: a search during a long build answers
-/// from what is indexed so far, and a changed note goes ahead of the build.
+/// Notes to read wait in a queue that is worked off in batches of a quarter of a second, one
+/// transaction each, between which the thread takes its other requests: a search during a
+/// long build answers from what is indexed so far, and a changed note goes ahead of the build.
+/// The notes are read a chunk ahead on another thread while the chunk before is indexed.
 class IndexWorker : public QObject {
     Q_OBJECT
 public:
@@ -47,12 +49,15 @@ signals:
     void found(int ticket, const SearchHits& hits);
 
 private:
-    using Pending = std::pair<QString, pf::Storage::Stamp>;
+    using Pending = ReadAhead::Pending;
 
     void rescan();
     void pump();
     void schedulePump();
-    void readNote(const Pending& note);
+    void readAhead();
+    /// Puts the notes being read ahead back at the front of the queue, their reads unused.
+    void unreadAhead();
+    void store(const ReadAhead::Note& note);
     /// Replaces a damaged index and queues every note again; true when it was damaged.
     bool recoverFromDamage();
     bool isUnderRoot(const QString& path) const;
@@ -63,6 +68,7 @@ private:
     QString root_;
     bool synced_ = false;
     std::deque<Pending> queue_;
+    ReadAhead ahead_;
     int done_ = 0;
     int total_ = 0;
     bool pumpScheduled_ = false;

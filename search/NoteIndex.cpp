@@ -23,7 +23,7 @@ CREATE TABLE note(
   modified INTEGER NOT NULL,
   readable INTEGER NOT NULL);
 CREATE VIRTUAL TABLE note_text USING fts5(
-  name, body, tokenize = 'unicode61 remove_diacritics 2', prefix = '2 3');
+  name, body, tokenize = 'unicode61 remove_diacritics 2', prefix = '2');
 INSERT INTO note_text(note_text, rank) VALUES('rank', 'bm25(10.0, 1.0)');
 )sql";
 
