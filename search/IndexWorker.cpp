@@ -8,7 +8,7 @@
 
 namespace {
 // A batch ends after this long, so that searches and changes wait no longer than that.
-constexpr qint64 BatchMs = 250;
+constexpr qint64 BatchMs = 500;
 // Notes read ahead at a time.
 constexpr std::size_t ChunkNotes = 128;
 } // namespace

@@ -15,7 +15,7 @@
 /// Keeps the search index equal to the notes under the root folder and answers searches;
 /// lives on a thread of its own, so no index or note I/O runs on the window's thread.
 ///
-/// Notes to read wait in a queue that is worked off in batches of a quarter of a second, one
+/// Notes to read wait in a queue that is worked off in batches of half a second, one
 /// transaction each, between which the thread takes its other requests: a search during a
 /// long build answers from what is indexed so far, and a changed note goes ahead of the build.
 /// The notes are read a chunk ahead on another thread while the chunk before is indexed.

@@ -282,6 +282,9 @@ QString CQuilleryView::FormatNoteName(const QString& folderName) const {
 }
 
 void CQuilleryView::NewFolder() {
+    // The new item is named in the tree, which Find must give back first.
+    if (finder_)
+        finder_->close();
     const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
     if (!Storage::createFolder(path))
         return;
@@ -294,6 +297,8 @@ void CQuilleryView::NewFolder() {
 }
 
 void CQuilleryView::NewNote() {
+    if (finder_)
+        finder_->close();
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const TreeItem selected = tree.selectedItem();

@@ -18,6 +18,7 @@
 #include "tree/CQuilleryView.hpp"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -95,8 +96,13 @@ std::vector<QString> readAll(const QString& folder) {
 }
 
 void waitIdle(NoteSearch& search) {
-    while (search.isBusy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QObject::connect(&search, &NoteSearch::idle, &loop, [&] {
+        if (!search.isBusy())
+            loop.quit();
+    });
+    if (search.isBusy())
+        loop.exec();
 }
 
 void removeIndex() {

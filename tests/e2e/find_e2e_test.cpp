@@ -202,6 +202,44 @@ private slots:
         QTRY_COMPARE(resultPaths(*app_), QStringList{});
     }
 
+    void newNoteGivesTheTreeBackToNameTheNote() {
+        QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(finder(*app_).bar()->field(), "cafe");
+        QTRY_VERIFY(finder(*app_).results()->isVisible());
+        QTest::keyClick(app_->frame(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(!finder(*app_).results()->isVisible());
+        QVERIFY(!finder(*app_).isOpen());
+        QVERIFY(treeView(*app_).treeControl().isVisible());
+    }
+
+    void aLargeFirstIndexShowsItsProgressAndIsSearchedWhileItGrows() {
+        app_->close();
+        app_.reset();
+        constexpr int Many = 6000;
+        // About 1 KB of text each, so that indexing them takes several batches on any machine.
+        QString text = QStringLiteral("a common word");
+        for (int w = 0; w < 120; ++w)
+            text += QStringLiteral(" word%1").arg(w);
+        const QByteArray bytes = noteBytes(text);
+        for (int n = 0; n < Many; ++n)
+            device_->writeFile(Root + QStringLiteral("\\Many\\Note %1.pwi").arg(n), bytes);
+        app_.emplace();
+        QVERIFY(app_->start());
+        NoteSearch& search = *app_->doc()->Search();
+        QVERIFY(search.isBusy());
+        QWidget* progress = finder(*app_).bar()->findChild<QWidget*>("indexProgress");
+        QTRY_VERIFY(progress->isVisible());
+
+        QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(finder(*app_).bar()->field(), "common");
+        QTRY_VERIFY(finder(*app_).results()->count() > 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!search.isBusy(), 60000);
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(search.notes(), Many + 3);
+        QTRY_COMPARE(finder(*app_).results()->count(), NoteFinder::MaxResults);
+    }
+
 private:
     std::optional<testing_support::TempDevice> device_;
     std::optional<RunningApp> app_;
