@@ -3,8 +3,18 @@
 #include "app/Hints.hpp"
 #include "dialogs/COptionsDlg.hpp"
 #include "platform/device/Device.hpp"
+#include "platform/prompts/Prompts.hpp"
 #include "res/ResourceIds.hpp"
 #include "search/NoteSearch.hpp"
+
+namespace {
+
+void tellWarning(const char* text) {
+    pf::Prompts::messageBox(QString::fromLatin1(text), pf::MessageButtons::Ok,
+                            pf::MessageIcon::Warning, nullptr);
+}
+
+} // namespace
 
 CQuilleryDoc::CQuilleryDoc() {
     bindCommand(res::ID_OPTIONS, [this] { OnOptions(); });
@@ -15,7 +25,10 @@ CQuilleryDoc::~CQuilleryDoc() = default;
 bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
         return false;
-    load();
+    // Said once, at the start: from here on the program runs on what it holds.
+    if (!load())
+        tellWarning("The settings store cannot be opened, so settings will not be kept: "
+                    "Quillery runs on its default settings.");
     StartSearch();
     return true;
 }
@@ -65,16 +78,24 @@ void CQuilleryDoc::OnOptions() {
     NewNoteUseTemplateName = dlg.NewNoteUseTemplateName;
     FirstLineAsNoteName = static_cast<std::uint32_t>(dlg.FirstLineAsNoteName);
 
-    // What the dialog shows is stored; the active note is not its business, and the root
-    // folder is stored below only when it changed.
-    for (const Entry& entry : table())
-        if (entry.text != &Preferences::ActiveFileName && entry.text != &Preferences::rootFolder)
-            store(entry);
-
+    // The ten values of the dialog, and the root folder when it changed, in one transaction:
+    // all of them are stored or none. The active note is not the dialog's business.
+    std::vector<const Entry*> stored;
+    for (const char* key : {"NewNoteFormat", "NewNoteZoom", "NewNotePageStyle", "PreviewNoteZoom",
+                            "NewNoteViewType", "NewNoteUseTemplateName", "NewNoteUseTemplate",
+                            "AutoSave", "ShowAllFolders", "FirstLineAsNoteName"})
+        stored.push_back(find(QLatin1String(key)));
     // Compared exactly: a change of letter case alone is a new root folder.
-    if (rootFolder != dlg.rootFolder) {
+    const bool rootChanged = rootFolder != dlg.rootFolder;
+    if (rootChanged) {
         rootFolder = dlg.rootFolder;
-        store(&Preferences::rootFolder);
+        stored.push_back(find(QLatin1String("rootFolder")));
+    }
+    if (!store(stored))
+        tellWarning("The options could not be stored: they apply until Quillery is closed, and "
+                    "the next start uses the options stored before.");
+
+    if (rootChanged) {
         updateAllViews(nullptr, HINT_ROOT_CHANGED);
         ActiveFileName = QString();
         updateAllViews(nullptr, HINT_NEW_NOTE);

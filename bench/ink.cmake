@@ -3,3 +3,4 @@ quillery_add_bench(ink_penmove_bench quillery_widgets ${CMAKE_CURRENT_SOURCE_DIR
 quillery_add_bench(ink_paint_bench quillery_widgets ${CMAKE_CURRENT_SOURCE_DIR}/ink/paint_bench.cpp)
 quillery_add_bench(ink_edit_bench quillery_widgets ${CMAKE_CURRENT_SOURCE_DIR}/ink/edit_bench.cpp)
 quillery_add_bench(ink_save_bench quillery_core ${CMAKE_CURRENT_SOURCE_DIR}/ink/save_bench.cpp)
+quillery_add_bench(ink_open_bench quillery_widgets ${CMAKE_CURRENT_SOURCE_DIR}/ink/open_bench.cpp)

@@ -36,7 +36,7 @@ const std::array<Preferences::Entry, 12>& Preferences::table() {
     return entries;
 }
 
-void Preferences::load() {
+bool Preferences::load() {
     CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
     for (const Entry& entry : table()) {
         if (entry.type == pf::RegSz)
@@ -44,14 +44,33 @@ void Preferences::load() {
         else
             this->*entry.number = key.ReadDword(entry.key, entry.defaultNumber);
     }
+    return key.IsOpen();
+}
+
+const Preferences::Entry* Preferences::find(QLatin1String key) {
+    for (const Entry& entry : table())
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
+bool Preferences::store(const std::vector<const Entry*>& entries) const {
+    std::vector<pf::RegValue> values;
+    for (const Entry* entry : entries) {
+        if (entry->type != pf::RegSz) {
+            values.push_back(CRegistryKey::DwordValue(entry->key, this->*entry->number));
+        } else {
+            const QString& value = this->*entry->text;
+            values.push_back(
+                CRegistryKey::StringValue(entry->key, value.isNull() ? QStringLiteral("") : value));
+        }
+    }
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
+    return key.WriteAll(values);
 }
 
 bool Preferences::store(const Entry& entry) const {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, SettingsKey, true);
-    if (entry.type != pf::RegSz)
-        return key.WriteDword(entry.key, this->*entry.number);
-    const QString& value = this->*entry.text;
-    return key.WriteString(entry.key, value.isNull() ? QStringLiteral("") : value);
+    return store(std::vector<const Entry*>{&entry});
 }
 
 bool Preferences::store(QString Preferences::*field) const {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 /// The twelve preferences, each a field named like its value under SettingsKey. Their table
 /// (name, registry type, default) is the one place that names them; the document, the
@@ -28,8 +29,14 @@ public:
     /// Every preference, in the order they are loaded: the seven texts, then the five numbers.
     static const std::array<Entry, 12>& table();
 
-    /// Loads every preference, writing each missing one back with its default.
-    void load();
+    /// Loads every preference, writing each missing one back with its default; false when the
+    /// settings store cannot be opened, so that the defaults are used and nothing is kept.
+    bool load();
+    /// The entry of the value named `key`; nullptr for a name that is no preference.
+    static const Entry* find(QLatin1String key);
+    /// Stores the preferences of `entries` from their fields in one transaction, in their
+    /// order: all of them, or none when the store fails.
+    bool store(const std::vector<const Entry*>& entries) const;
     /// Stores the preference `entry` from its field. A null text is stored as the empty text
     /// (the store refuses null texts): for a path it means "none".
     bool store(const Entry& entry) const;

@@ -2,7 +2,12 @@
 
 #include "platform/format/NoteStream.hpp"
 
+#include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <optional>
+
+class NoteFingerprint;
 
 namespace pf {
 class AtomicFile;
@@ -20,12 +25,21 @@ public:
     /// The format flags of both stream directions: the editor's note format.
     static constexpr quint32 NOTE_STREAM_FLAGS = pf::ink::StreamFormatNote;
 
+    enum class Write { Replacing, NeverReplacing };
+
     /// Streams the note at `path` into `editor` (none: the file is only opened). False when
     /// the file cannot be opened, cannot be read whole, or is not a note the editor can read.
-    static bool read(const QString& path, pf::ink::InkEditor* editor);
+    /// `fingerprint`, when given, receives what the bytes read were.
+    static bool read(const QString& path, pf::ink::InkEditor* editor,
+                     NoteFingerprint* fingerprint = nullptr);
     /// Writes the editor's whole content to `path` atomically: on any failure, a failing
-    /// write inside the stream included, the file at `path` stays as it was.
-    static bool write(const QString& path, pf::ink::InkEditor& editor);
+    /// write inside the stream included, the file at `path` stays as it was. NeverReplacing
+    /// fails (EEXIST) when anything is at `path`. `fingerprint`, when given, receives what
+    /// the file written holds.
+    static bool write(const QString& path, pf::ink::InkEditor& editor,
+                      Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr);
+    /// The bytes a write would put in the file; nullopt when the editor cannot give them.
+    static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 
     /// Stream-in callback: reads up to `count` bytes from the context's file. 0 to go on (a
     /// count of 0 then ends the stream), else the system error code.
@@ -39,5 +53,7 @@ private:
     struct StreamContext {
         pf::FileReader* reader = nullptr;
         pf::AtomicFile* writer = nullptr;
+        std::uint32_t checksum = 0; ///< of the bytes streamed so far
+        std::int64_t size = 0;
     };
 };

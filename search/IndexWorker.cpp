@@ -7,6 +7,12 @@
 #include <QElapsedTimer>
 
 namespace {
+
+// The index knows a note's size and modification time; a note is read again when they change.
+bool sameVersion(const pf::Storage::Stamp& a, const pf::Storage::Stamp& b) {
+    return a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
 // A batch ends after this long, so that searches and changes wait no longer than that.
 constexpr qint64 BatchMs = 500;
 // Notes read ahead at a time.
@@ -51,7 +57,7 @@ void IndexWorker::rescan() {
     queue_.clear();
     for (auto it = notes.begin(); it != notes.end(); ++it) {
         const auto old = known.constFind(it.key());
-        if (old == known.end() || *old != it.value())
+        if (old == known.end() || !sameVersion(*old, it.value()))
             queue_.emplace_back(it.key(), it.value());
     }
     done_ = 0;
@@ -87,7 +93,7 @@ void IndexWorker::recheck(const QStringList& paths, int request) {
         index_.commit();
         for (auto it = notes.begin(); it != notes.end(); ++it) {
             const auto old = known.constFind(it.key());
-            if (old == known.end() || *old != it.value()) {
+            if (old == known.end() || !sameVersion(*old, it.value())) {
                 queue_.emplace_front(it.key(), it.value());
                 ++total_;
             }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <atomic>
 
+class ScannedFolders;
+
 /// Finds the notes of a part of the storage with their stamps, as the tree would show them.
+/// What the index keeps of a stamp, and compares, is the size and the modification time.
 class NoteCollector {
 public:
     using Stamps = QHash<QString, pf::Storage::Stamp>;
@@ -19,5 +22,6 @@ public:
     static Stamps at(const QString& path, const std::atomic<bool>& stop);
 
 private:
-    static void collect(const QString& folder, Stamps& notes, const std::atomic<bool>& stop);
+    static void collect(const QString& folder, Stamps& notes, ScannedFolders& entered,
+                        const std::atomic<bool>& stop);
 };

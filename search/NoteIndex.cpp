@@ -272,9 +272,12 @@ QHash<QString, pf::Storage::Stamp> NoteIndex::stamps(const QString& path) {
     if (!query.isValid())
         return stamps;
     bindBelow(query.get(), path);
-    while (query.next())
-        stamps.insert(columnText(query.get(), 0),
-                      {sqlite3_column_int64(query.get(), 1), sqlite3_column_int64(query.get(), 2)});
+    while (query.next()) {
+        pf::Storage::Stamp stamp;
+        stamp.size = sqlite3_column_int64(query.get(), 1);
+        stamp.modifiedNs = sqlite3_column_int64(query.get(), 2);
+        stamps.insert(columnText(query.get(), 0), stamp);
+    }
     return stamps;
 }
 

@@ -49,15 +49,16 @@ QString CRegistryKey::ReadString(const QString& name, const QString& defaultText
     if (name.isNull())
         return emptyText();
     std::uint32_t size = 0;
-    if (Registry::queryValue(key_, name, nullptr, nullptr, &size) == RegResult::Success) {
+    RegResult r = Registry::queryValue(key_, name, nullptr, nullptr, &size);
+    if (r == RegResult::Success) {
         // The value may grow between the queries when another program writes it: ask again
         // with the size it has now rather than taking it for missing and overwriting it.
         for (int attempt = 0; attempt < 3; ++attempt) {
             // (size + 1) characters, one more than the data can fill, so the text ends in NUL.
             std::vector<char16_t> text(std::size_t{size} + 1, u'\0');
             std::uint32_t bytes = size;
-            const RegResult r = Registry::queryValue(
-                key_, name, nullptr, reinterpret_cast<unsigned char*>(text.data()), &bytes);
+            r = Registry::queryValue(key_, name, nullptr,
+                                     reinterpret_cast<unsigned char*>(text.data()), &bytes);
             if (r == RegResult::Success) {
                 qFromLittleEndian<char16_t>(text.data(), static_cast<qsizetype>(text.size()),
                                             text.data());
@@ -71,29 +72,28 @@ QString CRegistryKey::ReadString(const QString& name, const QString& defaultText
     }
     if (defaultText.isNull())
         return emptyText();
-    WriteString(name, defaultText);
+    // Only a missing value is created: one that could not be read this time is kept.
+    if (r == RegResult::NotFound)
+        WriteString(name, defaultText);
     return defaultText;
 }
 
 bool CRegistryKey::WriteString(const QString& name, const QString& text) {
     if (name.isNull() || text.isNull())
         return false;
-    // utf16() ends in a NUL, which is stored with the text.
-    std::vector<char16_t> data(static_cast<std::size_t>(text.size()) + 1);
-    qToLittleEndian<char16_t>(text.utf16(), static_cast<qsizetype>(data.size()), data.data());
-    return Registry::setValue(
-               key_, name, pf::RegSz, reinterpret_cast<const unsigned char*>(data.data()),
-               static_cast<std::uint32_t>(data.size() * sizeof(char16_t))) == RegResult::Success;
+    return WriteAll({StringValue(name, text)});
 }
 
 std::uint32_t CRegistryKey::ReadDword(const QString& name, std::uint32_t defaultValue) {
     // Data shorter than 4 bytes reads as its bytes zero-extended.
     unsigned char bytes[4] = {};
     std::uint32_t size = sizeof bytes;
-    if (!name.isNull() &&
-        Registry::queryValue(key_, name, nullptr, bytes, &size) == RegResult::Success)
+    const RegResult r = name.isNull() ? RegResult::InvalidParameter
+                                      : Registry::queryValue(key_, name, nullptr, bytes, &size);
+    if (r == RegResult::Success)
         return qFromLittleEndian<quint32>(bytes);
-    if (defaultValue != NO_WRITE_BACK)
+    // Missing, or longer than a number: replaced by the default. Any other failure keeps it.
+    if (defaultValue != NO_WRITE_BACK && (r == RegResult::NotFound || r == RegResult::MoreData))
         WriteDword(name, defaultValue);
     return defaultValue;
 }
@@ -101,9 +101,27 @@ std::uint32_t CRegistryKey::ReadDword(const QString& name, std::uint32_t default
 bool CRegistryKey::WriteDword(const QString& name, std::uint32_t value) {
     if (name.isNull())
         return false;
-    unsigned char bytes[4];
-    qToLittleEndian<quint32>(value, bytes);
-    return Registry::setValue(key_, name, pf::RegDword, bytes, sizeof bytes) == RegResult::Success;
+    return WriteAll({DwordValue(name, value)});
+}
+
+bool CRegistryKey::WriteAll(const std::vector<pf::RegValue>& values) {
+    for (const pf::RegValue& v : values)
+        if (v.name.isNull())
+            return false;
+    return Registry::setValues(key_, values) == RegResult::Success;
+}
+
+pf::RegValue CRegistryKey::StringValue(const QString& name, const QString& text) {
+    // utf16() ends in a NUL, which is stored with the text.
+    QByteArray data(static_cast<qsizetype>((text.size() + 1) * sizeof(char16_t)), '\0');
+    qToLittleEndian<char16_t>(text.utf16(), text.size() + 1, data.data());
+    return {name, pf::RegSz, data};
+}
+
+pf::RegValue CRegistryKey::DwordValue(const QString& name, std::uint32_t value) {
+    QByteArray data(4, '\0');
+    qToLittleEndian<quint32>(value, data.data());
+    return {name, pf::RegDword, data};
 }
 
 bool CRegistryKey::ReadBinary(const QString& name, unsigned char* buffer, std::uint32_t& count) {

@@ -4,11 +4,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 /// One open registry key for the length of one operation: the settings store.
 ///
 /// Reads name a default; a missing or unreadable value yields the default, which is also
-/// written back (for numbers unless it is NO_WRITE_BACK). A key that could not be opened
+/// written back when the value is missing (for numbers also when it is longer than 4 bytes,
+/// and unless the default is NO_WRITE_BACK): a read that failed for another reason (the store
+/// busy past its wait, an I/O error) leaves the stored value alone. A key that could not be opened
 /// stays usable: reads give their defaults and writes report false. A null name or text
 /// (QString()) is refused; the empty text is a valid one.
 class CRegistryKey {
@@ -38,6 +41,12 @@ public:
     std::uint32_t ReadDword(const QString& name, std::uint32_t defaultValue);
     /// Stores `value` as a 4-byte REG_DWORD.
     bool WriteDword(const QString& name, std::uint32_t value);
+    /// Stores every value in one transaction, in their order: all of them or none.
+    bool WriteAll(const std::vector<pf::RegValue>& values);
+    /// `text` as a REG_SZ value with its terminating NUL, for WriteAll.
+    static pf::RegValue StringValue(const QString& name, const QString& text);
+    /// `value` as a 4-byte REG_DWORD value, for WriteAll.
+    static pf::RegValue DwordValue(const QString& name, std::uint32_t value);
     /// Reads the value into `buffer` of `count` bytes; on success `count` holds the size read,
     /// when the buffer is too small it holds the size needed.
     bool ReadBinary(const QString& name, unsigned char* buffer, std::uint32_t& count);

@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
     rich.spacers = {{1, 24}, {3, -8}};
     rich.unknown = {{0x65787472 /* "extr" */, "kept as it is"}};
 
+    // Once a note that never opened: 85 lines with the most space a line may have.
+    NoteContent spaced;
+    spaced.text = QString(84, QLatin1Char('\n'));
+    for (int i = 0; i < 85; ++i)
+        spaced.spacers.push_back({i, 100000});
+
     const struct {
         const char* name;
         QByteArray bytes;
@@ -41,6 +47,7 @@ int main(int argc, char** argv) {
         {"text.pwi", *NoteCodec::encode(text)},
         {"ink.pwi", *NoteCodec::encode(ink)},
         {"rich.pwi", *NoteCodec::encode(rich)},
+        {"spaced.pwi", *NoteCodec::encode(spaced)},
     };
     for (const auto& seed : seeds) {
         QFile file(dir.filePath(QString::fromLatin1(seed.name)));

@@ -4,9 +4,14 @@
 #include "platform/framework/Document.hpp"
 #include "platform/framework/FrameWindow.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
+#include "platform/framework/SingleInstance.hpp"
 #include "platform/prompts/Prompts.hpp"
+#include "platform/storage/LeftoverSweep.hpp"
+#include "platform/system/TerminationSignals.hpp"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -21,6 +26,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    signals_.reset();
     template_.reset();
     if (current == this)
         current = nullptr;
@@ -30,18 +36,29 @@ Application* Application::instance() {
     return current;
 }
 
-int Application::run(int argc, char** argv) {
+int Application::runWindow(int argc, char** argv) {
+    const QDateTime started = QDateTime::currentDateTime();
     QApplication qapp(argc, argv);
-    QTextStream err(stderr);
-    const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
-    if (folder.empty()) {
-        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName() << " [--device DIR]\n";
-        return 2;
-    }
-    if (!Device::open(folder)) {
-        err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
+    // Two programs on one device folder would save over each other's notes.
+    takeName();
+    SingleInstance instance(Device::folder());
+    switch (instance.claim(qapp.arguments(), QDir::currentPath())) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Unreachable:
+    case SingleInstance::Outcome::Failed:
+        QTextStream(stderr) << instance.message() << "\n";
+        Prompts::messageBox(instance.message(), MessageButtons::Ok, MessageIcon::Error);
         return 1;
     }
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &qapp,
+                     [this](const QStringList& arguments, const QString& workingFolder) {
+                         onArgumentsHandedOver(arguments, workingFolder);
+                     });
+    // Only this program saves on this device folder now: what older saves left goes.
+    LeftoverSweep::run(started);
     if (Device::isNew())
         onNewDevice();
     if (!start())
@@ -51,13 +68,21 @@ int Application::run(int argc, char** argv) {
     return qapp.exec();
 }
 
-bool Application::start() {
+void Application::takeName() {
     appName_ = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     Prompts::setCaption(appName_);
+}
+
+bool Application::start() {
+    takeName();
     if (!initInstance())
         return false;
     if (FrameWindow* frame = mainWindow())
         QObject::connect(frame, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    // A logout, a shutdown or `kill` closes in order instead of ending the program mid-edit.
+    signals_ = std::make_unique<TerminationSignals>();
+    QObject::connect(signals_.get(), &TerminationSignals::arrived, qApp,
+                     [this](int) { onTerminationSignal(); });
     return true;
 }
 

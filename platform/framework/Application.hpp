@@ -3,9 +3,12 @@
 #include "platform/framework/CommandTarget.hpp"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace pf {
+
+class TerminationSignals;
 
 class Document;
 class FrameWindow;
@@ -26,10 +29,19 @@ public:
     virtual bool initInstance() = 0;
     /// Called by run, before initInstance, when the device folder was just created.
     virtual void onNewDevice() {}
+    /// A later start of the program on the same device folder handed over its command line
+    /// (with the folder it was started in) instead of running beside this one.
+    virtual void onArgumentsHandedOver(const QStringList& arguments, const QString& workingFolder) {
+        Q_UNUSED(arguments);
+        Q_UNUSED(workingFolder);
+    }
 
-    /// Runs the program: the Qt application, the device folder chosen by `--device DIR`,
-    /// initInstance, then the event loop until the main window is gone. Returns the exit code.
-    int run(int argc, char** argv);
+    /// Runs the window on the device folder already opened (Device::open): the Qt
+    /// application, initInstance, then the event loop until the main window is gone. Returns
+    /// the exit code. When the program already runs on that device folder, this start hands
+    /// its command line to that one and ends (0), or ends with a message (1) when that one
+    /// does not answer.
+    int runWindow(int argc, char** argv);
     /// Names the application and runs initInstance inside an existing Qt application (the
     /// device folder must be open). Tests start the program this way.
     bool start();
@@ -55,11 +67,18 @@ public:
     /// end of the desktop session give it (after any prompt that is waiting for its answer).
     void setCloseCommand(int command) { closeCommand_ = command; }
     void requestClose();
+    /// SIGTERM, SIGINT or SIGHUP arrived (handled on the event loop, never inside the signal
+    /// handler): closes in order as the close command does. Nobody may be there to answer.
+    virtual void onTerminationSignal() { requestClose(); }
 
 private:
+    /// Names the application after its program file; message boxes carry the name.
+    void takeName();
+
     QString appName_;
     QString registryKey_;
     std::unique_ptr<SingleDocTemplate> template_;
+    std::unique_ptr<TerminationSignals> signals_;
     int closeCommand_ = 0;
     bool closing_ = false;
     bool closeDeferred_ = false;

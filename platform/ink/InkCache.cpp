@@ -4,18 +4,19 @@
 #include "platform/ink/StrokeOutline.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace pf::ink {
 namespace {
 
 constexpr int T = InkCache::TileSize;
-// The longest one paint spends handing out tiles.
-constexpr qint64 ScheduleNanoseconds = 4'000'000;
+// The most strokes one paint gathers for the tiles it hands out (a few milliseconds' work);
+// counted rather than timed, so that what one paint shows never depends on the machine's load.
+constexpr std::size_t GatherStrokes = 20000;
 
 int tileIndex(qreal devicePixel) {
     // Page coordinates are held within +-1e6 units, so tile numbers fit an int at any zoom.
@@ -28,6 +29,12 @@ QRect tileRange(const QRectF& device) {
     return QRect(QPoint(tileIndex(device.left()), tileIndex(device.top())),
                  QPoint(tileIndex(std::nextafter(device.right(), device.left())),
                         tileIndex(std::nextafter(device.bottom(), device.top()))));
+}
+
+// On Linux a nice value belongs to one thread: the pool's threads give way to the window's.
+void lowerThreadPriority() {
+    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, 0, 5) == 0;
+    Q_UNUSED(lowered);
 }
 
 } // namespace
@@ -143,16 +150,67 @@ void InkCache::drawTile(QImage& image, QPoint origin, qreal deviceScale, const Q
         drawStroke(image, origin, deviceScale, clip, *stroke);
 }
 
+void InkCache::drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer) {
+    const int columns = (image.width() + T - 1) / T;
+    const int rows = (image.height() + T - 1) / T;
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    // A band of tile rows at a time keeps every thread busy without holding a second copy
+    // of a large image.
+    const int bandRows = std::max(1, 4 * pool.maxThreadCount() / std::max(1, columns));
+    std::vector<QImage> tiles;
+    for (int top = 0; top < rows; top += bandRows) {
+        const int bottom = std::min(rows, top + bandRows);
+        tiles.assign(std::size_t((bottom - top) * columns), QImage());
+        for (int ty = top; ty < bottom; ++ty) {
+            for (int tx = 0; tx < columns; ++tx) {
+                const QPoint origin(tx * T, ty * T);
+                const QRectF page(QPointF(origin) / deviceScale, QSizeF(T, T) / deviceScale);
+                auto strokes = strokesIn(layer, page, {});
+                if (strokes.empty())
+                    continue;
+                QImage* tile = &tiles[std::size_t((ty - top) * columns + tx)];
+                pool.start([tile, origin, deviceScale, strokes = std::move(strokes)] {
+                    drawTile(*tile, origin, deviceScale, QRect(0, 0, T, T), strokes);
+                });
+            }
+        }
+        pool.waitForDone();
+        QPainter painter(&image);
+        for (int ty = top; ty < bottom; ++ty)
+            for (int tx = 0; tx < columns; ++tx)
+                if (const QImage& tile = tiles[std::size_t((ty - top) * columns + tx)];
+                    !tile.isNull())
+                    painter.drawImage(QPoint(tx * T, ty * T), tile);
+    }
+}
+
+std::vector<std::shared_ptr<const Stroke>> InkCache::strokesIn(const StrokeLayer& layer,
+                                                               const QRectF& area,
+                                                               const std::set<StrokeId>& hidden) {
+    std::vector<std::shared_ptr<const Stroke>> strokes;
+    for (StrokeId id : layer.near(area))
+        if (!hidden.count(id))
+            strokes.push_back(layer.share(id));
+    return strokes;
+}
+
+void InkCache::drawStrokes(QPainter& painter,
+                           const std::vector<std::shared_ptr<const Stroke>>& strokes,
+                           const QRectF& clip) {
+    for (const auto& stroke : strokes)
+        StrokePainter::drawClipped(painter, *stroke, clip);
+}
+
 void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidden) {
     const QRect range = visibleTiles();
     const qreal ds = scale_ * dpr_;
     const int epoch = *epoch_;
     std::size_t immediateLeft = immediatePoints_;
-    QElapsedTimer spent;
-    spent.start();
+    std::size_t gathered = 0;
     for (int ty = range.top(); ty <= range.bottom(); ++ty) {
         for (int tx = range.left(); tx <= range.right(); ++tx) {
-            if (spent.nsecsElapsed() > ScheduleNanoseconds) {
+            if (gathered > GatherStrokes) {
                 // Handing out many tiles takes a while: the rest wait for the next turn of
                 // the event loop, which the window may use first.
                 if (!resumePosted_) {
@@ -175,14 +233,12 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                 tile.dirty = QRect(0, 0, T, T);
             if (tile.busy || tile.dirty.isEmpty())
                 continue;
-            std::vector<std::shared_ptr<const Stroke>> strokes;
+            std::vector<std::shared_ptr<const Stroke>> strokes =
+                strokesIn(layer, pageRectOf(k, tile.dirty.boundingRect()), hidden);
             std::size_t points = 0;
-            for (StrokeId id : layer.near(pageRectOf(k, tile.dirty.boundingRect()))) {
-                if (hidden.count(id))
-                    continue;
-                strokes.push_back(layer.share(id));
-                points += strokes.back()->points.size();
-            }
+            gathered += strokes.size();
+            for (const auto& stroke : strokes)
+                points += stroke->points.size();
             const QRegion dirty = std::exchange(tile.dirty, QRegion());
             const QPoint origin(tx * T, ty * T);
             if (points <= immediateLeft) {
@@ -195,6 +251,7 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                          strokes = std::move(strokes)]() mutable {
                 if (*epochs != epoch)
                     return;
+                lowerThreadPriority();
                 drawTile(image, origin, ds, dirty, strokes);
                 QMetaObject::invokeMethod(
                     &receiver_,

@@ -16,7 +16,7 @@ namespace pf::ink {
 class TextPieces {
 public:
     /// The longest run of characters without white space that one block holds.
-    static constexpr qsizetype MaxRunChars = 1024;
+    static constexpr qsizetype MaxRunChars = 256;
 
     /// The offsets in `paragraph` at which a new piece starts (none for most paragraphs);
     /// never inside a surrogate pair or before a combining mark.

@@ -218,13 +218,29 @@ RegResult Registry::queryValue(RegKey key, const QString& name, std::uint32_t* t
 
 RegResult Registry::setValue(RegKey key, const QString& name, std::uint32_t type,
                              const unsigned char* data, std::uint32_t size) {
-    if ((!data && size > 0) || !validValueName(name))
+    if (!data && size > 0)
         return RegResult::InvalidParameter;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    return setValues(key, {RegValue{name, type, bytes}});
+}
+
+RegResult Registry::setValues(RegKey key, const std::vector<RegValue>& values) {
+    for (const RegValue& v : values)
+        if (!validValueName(v.name))
+            return RegResult::InvalidParameter;
     OpenKey k;
     if (const RegResult r = resolve(key, k); r != RegResult::Success)
         return r;
-    return onKey(k, Transaction::Write,
-                 [&] { return k.db->writeValue(k.id, name, type, data, size); });
+    return onKey(k, Transaction::Write, [&] {
+        for (const RegValue& v : values) {
+            const RegResult r = k.db->writeValue(
+                k.id, v.name, v.type, reinterpret_cast<const unsigned char*>(v.data.constData()),
+                static_cast<std::uint32_t>(v.data.size()));
+            if (r != RegResult::Success)
+                return r;
+        }
+        return RegResult::Success;
+    });
 }
 
 RegResult Registry::deleteValue(RegKey key, const QString& name) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace pf {
 
@@ -32,6 +34,13 @@ enum class RegResult : std::int32_t {
     RegistryCorrupt = 1015, ///< the store is not a registry database
     RegistryIoFailed = 1016,
     KeyDeleted = 1018, ///< the handle's key was deleted after it was opened
+};
+
+/// One named value to store: its type number and its bytes.
+struct RegValue {
+    QString name;
+    std::uint32_t type = RegNone;
+    QByteArray data;
 };
 
 /// The device's registry: a tree of keys below the predefined roots, each key holding named
@@ -67,6 +76,9 @@ public:
     /// that name (whose spelling is kept).
     static RegResult setValue(RegKey key, const QString& name, std::uint32_t type,
                               const unsigned char* data, std::uint32_t size);
+    /// Stores every value of `values` under `key` in one transaction, in their order: all of
+    /// them, or on any failure none.
+    static RegResult setValues(RegKey key, const std::vector<RegValue>& values);
     /// Deletes the value `name`; NotFound when there is none.
     static RegResult deleteValue(RegKey key, const QString& name);
 

@@ -6,17 +6,21 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pf {
 
 namespace {
 
+constexpr std::string_view tempPrefix = ".quillery-";
+constexpr std::string_view tempSuffix = ".tmp";
+
 std::string randomTempName() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".quillery-%016llx.tmp",
-                  static_cast<unsigned long long>(generator()));
-    return name;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(generator()));
+    return std::string(tempPrefix) + digits + std::string(tempSuffix);
 }
 
 // Folder syncs are refused by some file systems; that loses no data.
@@ -25,6 +29,11 @@ bool syncFolder(int folder) {
 }
 
 } // namespace
+
+bool AtomicFile::isTemporaryName(std::string_view hostName) {
+    return hostName.size() > tempPrefix.size() + tempSuffix.size() &&
+           hostName.starts_with(tempPrefix) && hostName.ends_with(tempSuffix);
+}
 
 AtomicFile::AtomicFile(UniqueFd folder, UniqueFd file, std::string tempName, std::string target)
     : folder_(std::move(folder)), file_(std::move(file)), tempName_(std::move(tempName)),
@@ -96,6 +105,10 @@ bool AtomicFile::commitWithoutReplacing() {
 }
 
 bool AtomicFile::publish(bool replace) {
+    // A replaced file keeps its permissions and, where this program may set it, its owner;
+    // the new file is written all the same when they cannot be kept.
+    if (replace && pending_)
+        keepAttributesOfTarget();
     if (!finish())
         return false;
     const bool placed =
@@ -110,6 +123,19 @@ bool AtomicFile::publish(bool replace) {
         return false;
     }
     return true;
+}
+
+bool AtomicFile::keepAttributesOfTarget() {
+    struct stat st {};
+    if (!file_.isValid() ||
+        ::fstatat(folder_.get(), target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    // The owner first: changing it clears the set-id bits that the mode then sets again. Only
+    // a privileged program may give a file away; otherwise the group is kept where it can be.
+    const bool owned = ::fchown(file_.get(), st.st_uid, st.st_gid) == 0 ||
+                       ::fchown(file_.get(), static_cast<uid_t>(-1), st.st_gid) == 0;
+    return ::fchmod(file_.get(), st.st_mode & 07777) == 0 && owned;
 }
 
 bool AtomicFile::fail() {

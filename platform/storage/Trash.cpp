@@ -90,7 +90,8 @@ Trash Trash::find(dev_t device, const std::filesystem::path& hostPath) {
     }
     const std::string uid = std::to_string(::getuid());
     // An administrator's shared trash counts only when sticky and not a link.
-    UniqueFd shared(::openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd shared(
+        ::openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (shared.isValid() && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
         UniqueFd own = openOrMakeFolder(shared.get(), uid.c_str());
         if (own.isValid() && ::fstat(own.get(), &st) == 0 && st.st_uid == ::getuid()) {
@@ -118,7 +119,8 @@ std::string Trash::infoPath(const std::filesystem::path& hostPath) const {
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(c) != std::string::npos) {
+            (byte >= '0' && byte <= '9') ||
+            std::string_view("-._~/").find(c) != std::string::npos) {
             encoded += c;
         } else {
             char hex[4];
@@ -137,8 +139,8 @@ bool Trash::put(int folder, const std::string& name, const std::filesystem::path
     }
     const LocalTime now = Clock::now();
     char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month,
-                  now.day, now.hour, now.minute, now.second);
+    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
     const std::string info =
         "[Trash Info]\nPath=" + infoPath(hostPath) + "\nDeletionDate=" + date + "\n";
     for (int n = 1; n <= MaxSameNames; ++n) {
@@ -154,8 +156,8 @@ bool Trash::put(int folder, const std::string& name, const std::filesystem::path
         }
         const bool written = writeAll(infoFd.get(), info) && ::fsync(infoFd.get()) == 0;
         infoFd.reset();
-        if (written && renameWithoutReplacing(folder, name.c_str(), files_.get(),
-                                              trashed.c_str(), isFile)) {
+        if (written &&
+            renameWithoutReplacing(folder, name.c_str(), files_.get(), trashed.c_str(), isFile)) {
             ::fsync(files_.get());
             ::fsync(folder);
             return true;

@@ -125,8 +125,16 @@ private slots:
             std::ofstream out(device.folder() / "registry.db", std::ios::binary);
             out.write(garbage.constData(), garbage.size());
         }
+        testing_support::ScriptedPrompts prompts;
+        prompts.answerMessage(pf::IdOk);
         RunningApp app;
         QVERIFY(app.start());
+        // Said once, at the start, and not again when the close cannot store the active note.
+        QCOMPARE(prompts.messages().size(), std::size_t(1));
+        QCOMPARE(prompts.messages()[0].text,
+                 QStringLiteral("The settings store cannot be opened, so settings will not be "
+                                "kept: Quillery runs on its default settings."));
+        QCOMPARE(prompts.messages()[0].icon, pf::MessageIcon::Warning);
         CQuilleryDoc* doc = app.doc();
         QCOMPARE(doc->ActiveFileName, QString());
         QCOMPARE(doc->NewNoteFormat, QStringLiteral("%f%m%d%y"));
@@ -139,6 +147,8 @@ private slots:
                            doc->ShowAllFolders, doc->NewNotePageStyle})
             QCOMPARE(value, 0u);
         app.close();
+        QVERIFY(prompts.allAnswered());
+        QCOMPARE(prompts.messages().size(), std::size_t(1));
         std::ifstream in(device.folder() / "registry.db", std::ios::binary);
         const std::string after((std::istreambuf_iterator<char>(in)), {});
         QCOMPARE(QByteArray::fromStdString(after), garbage);

@@ -7,12 +7,14 @@
 #include "res/Dialogs.hpp"
 #include "res/ResourceIds.hpp"
 #include "tests/dialogs/DialogDriver.hpp"
+#include "tests/support/FailingSqlite.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace testing_support;
 
@@ -214,6 +216,43 @@ private slots:
         QCOMPARE(storedText("ActiveFileName"), QStringLiteral("\\My Documents\\Open.pwi"));
         f.doc.onCloseDocument();
         QCOMPARE(storedText("ActiveFileName"), QStringLiteral(""));
+    }
+
+    // A store that fails halfway through the options (a full disk, or the program killed
+    // between two writes) keeps every value it held, and the person is told.
+    void okThatCannotStoreStoresNothingAndSaysSo() {
+        Fixture f;
+        spoilStore();
+        f.prompts.answerModal([&](QDialog& d) {
+            QTest::mouseClick(control<QCheckBox>(d, res::IDC_AUTO_SAVE), Qt::LeftButton);
+            QLineEdit* field = control<QComboBox>(d, res::IDC_ROOT_FOLDER)->lineEdit();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("\\Work"));
+            return pressOk(d);
+        });
+        f.prompts.answerMessage(pf::IdOk);
+        {
+            // The dialog's four root-folder entries, then four of the options, then a failure.
+            FailingSqlite failing("INSERT INTO key_values", SQLITE_IOERR, 8);
+            f.doc.OnOptions();
+            QCOMPARE(failing.failed(), 1);
+        }
+        QVERIFY(f.prompts.allAnswered());
+        const auto messages = f.prompts.messages();
+        QCOMPARE(messages.size(), std::size_t(1));
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("The options could not be stored: they apply until Quillery is "
+                                "closed, and the next start uses the options stored before."));
+        QCOMPARE(messages[0].icon, pf::MessageIcon::Warning);
+        for (const char* name : TextValues)
+            QCOMPARE(storedText(name), QStringLiteral("stale"));
+        for (const char* name : NumberValues)
+            QCOMPARE(storedNumber(name), 99u);
+        QCOMPARE(storedText("rootFolder"), QStringLiteral("stale"));
+        // This run goes on with what the person chose.
+        QCOMPARE(f.doc.AutoSave, 1u);
+        QCOMPARE(f.doc.rootFolder, QStringLiteral("\\Work"));
+        QCOMPARE(f.probe.seen.size(), std::size_t(2));
     }
 
     void theOptionsCommandReachesTheDocument() {

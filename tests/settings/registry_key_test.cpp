@@ -1,12 +1,14 @@
 #include "platform/device/Device.hpp"
 #include "platform/registry/Registry.hpp"
 #include "settings/CRegistryKey.hpp"
+#include "tests/support/FailingSqlite.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QTest>
 #include <QtEndian>
 #include <fstream>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 using pf::Registry;
@@ -255,6 +257,72 @@ private slots:
             QCOMPARE(fileBytes(file), before);
         if (cause == 2)
             QVERIFY(!stored(u"rootFolder"_s).exists);
+    }
+
+    // Another program holding the store past the wait, or a failing disk: the read gives the
+    // default, and the value stays as it was stored.
+    void readThatFailsLeavesTheStoredValue_data() {
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<int>("code");
+        QTest::newRow("text, busy") << false << SQLITE_BUSY;
+        QTest::newRow("text, I/O error") << false << SQLITE_IOERR;
+        QTest::newRow("number, busy") << true << SQLITE_BUSY;
+        QTest::newRow("number, I/O error") << true << SQLITE_IOERR;
+    }
+    void readThatFailsLeavesTheStoredValue() {
+        QFETCH(bool, number);
+        QFETCH(int, code);
+        const QByteArray kept = number ? dword(7) : utf16le(u"kept"_s) + QByteArray(2, '\0');
+        storeRaw(u"Value"_s, number ? pf::RegDword : pf::RegSz, kept);
+        auto key = openKey();
+        QVERIFY(key->IsOpen());
+        {
+            testing_support::FailingSqlite failing("SELECT type, data FROM key_values", code);
+            if (number)
+                QCOMPARE(key->ReadDword(u"Value"_s, 1), 1u);
+            else
+                QCOMPARE(key->ReadString(u"Value"_s, u"default"_s), u"default"_s);
+            QVERIFY(failing.failed() > 0);
+        }
+        QCOMPARE(stored(u"Value"_s).bytes, kept);
+        if (number)
+            QCOMPARE(key->ReadDword(u"Value"_s, 1), 7u);
+        else
+            QCOMPARE(key->ReadString(u"Value"_s, u"default"_s), u"kept"_s);
+    }
+
+    void writeAllStoresEveryValueOrNone() {
+        auto key = openKey();
+        QVERIFY(key->WriteString(u"B"_s, u"old"_s));
+        const std::vector<pf::RegValue> values = {
+            CRegistryKey::StringValue(u"A"_s, u"a"_s), CRegistryKey::DwordValue(u"B"_s, 2),
+            CRegistryKey::StringValue(u"C"_s, u""_s), CRegistryKey::DwordValue(u"D"_s, 4)};
+        {
+            // The third write fails: the two before it are undone with it.
+            testing_support::FailingSqlite failing("INSERT INTO key_values", SQLITE_IOERR, 2);
+            QVERIFY(!key->WriteAll(values));
+            QCOMPARE(failing.failed(), 1);
+        }
+        QVERIFY(!stored(u"A"_s).exists);
+        QCOMPARE(stored(u"B"_s).bytes, utf16le(u"old"_s) + QByteArray(2, '\0'));
+        QVERIFY(!stored(u"C"_s).exists);
+        QVERIFY(!stored(u"D"_s).exists);
+
+        QVERIFY(key->WriteAll(values));
+        QCOMPARE(stored(u"A"_s).bytes, utf16le(u"a"_s) + QByteArray(2, '\0'));
+        QCOMPARE(stored(u"B"_s).bytes, dword(2));
+        QCOMPARE(stored(u"B"_s).type, std::uint32_t{pf::RegDword});
+        QCOMPARE(stored(u"C"_s).bytes, QByteArray(2, '\0'));
+        QCOMPARE(stored(u"D"_s).bytes, dword(4));
+        // Values new to the key are created in the order given.
+        QString name;
+        QVERIFY(key->FirstValue(name));
+        QCOMPARE(name, u"B"_s);
+        QVERIFY(key->NextValue(name));
+        QCOMPARE(name, u"A"_s);
+        QVERIFY(key->NextValue(name));
+        QCOMPARE(name, u"C"_s);
+        QVERIFY(!key->WriteAll({CRegistryKey::StringValue(QString(), u"x"_s)}));
     }
 
     void namesCompareWithoutCase() {

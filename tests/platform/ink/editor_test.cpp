@@ -882,7 +882,7 @@ private slots:
         QString split = editor_->content().text;
         QCOMPARE(split.count(QLatin1Char('\n')), 3);
         const qsizetype enter = split.indexOf(QLatin1Char('\n'), 6);
-        QVERIFY(enter > 5000 && enter < 5100);
+        QVERIFY(enter > 4000 && enter <= 5000);
         QCOMPARE(split.remove(enter, 1), note.text);
         editor_->undo();
         QCOMPARE(editor_->content().text, note.text);

@@ -1,0 +1,143 @@
+// Opening hard notes in the editor (stream-in and the text layout) against a bare
+// QTextDocument laying out the same number of characters of ordinary prose in short lines. The "ratio"
+// counter is the note's time over the plain document's; "ms_per_MB" is the note's time per
+// megabyte of file, which should stay well under 1000.
+#include "platform/ink/InkEditor.hpp"
+#include "platform/ink/InkRegistration.hpp"
+#include "platform/format/NoteCodec.hpp"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+using namespace pf::ink;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum Kind { SpacerNote, LongParagraph, LargestNote };
+
+// 85 lines, each with the most space a line may have: once a note that never opened.
+NoteContent spacerNote() {
+    NoteContent note;
+    note.text = QString(84, QLatin1Char('\n'));
+    for (int i = 0; i < 85; ++i)
+        note.spacers.push_back({i, 100000});
+    return note;
+}
+
+// The limits' largest note: 64 MiB of text in 2^20 paragraphs, one of them a single run of
+// 1 MiB, a spacer on every paragraph, and 2^24 points.
+NoteContent largestNote() {
+    NoteContent note;
+    const qsizetype paragraphs = NoteCodec::kMaxParagraphs;
+    const qsizetype each = NoteCodec::kMaxTextBytes / paragraphs - 1;
+    QString line = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(2);
+    line = line.left(each) + QLatin1Char('\n');
+    note.text = line.repeated(paragraphs - 2) + QString(1 << 20, QLatin1Char('x'));
+    for (int i = 0; i < paragraphs - 1; ++i)
+        note.spacers.push_back({i, 10});
+    note.strokes.resize(1 << 14);
+    for (std::size_t s = 0; s < note.strokes.size(); ++s) {
+        note.strokes[s].points.resize(1 << 10);
+        for (std::size_t i = 0; i < note.strokes[s].points.size(); ++i)
+            note.strokes[s].points[i] = {float(i % 400), float(s * 20 + i / 400), 1.0f};
+    }
+    return note;
+}
+
+NoteContent noteOf(Kind kind) {
+    switch (kind) {
+    case SpacerNote:
+        return spacerNote();
+    case LongParagraph:
+        return {.text = QString(1 << 20, QLatin1Char('x'))};
+    default:
+        return largestNote();
+    }
+}
+
+struct Source {
+    const QByteArray* bytes;
+    qsizetype at = 0;
+};
+
+quint32 pull(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+    auto* s = reinterpret_cast<Source*>(cookie);
+    const auto n = qint32(std::min<qsizetype>(count, s->bytes->size() - s->at));
+    std::memcpy(buffer, s->bytes->constData() + s->at, std::size_t(n));
+    s->at += n;
+    *done = n;
+    return 0;
+}
+
+// Ordinary prose of `chars` characters in lines of 64, the plain thing the layout is built for.
+QString prose(qsizetype chars) {
+    const QString line =
+        QStringLiteral("The quick brown fox jumps over the lazy dog. The dog sleeps on.\n");
+    return line.repeated(chars / line.size() + 1).left(chars);
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_Open(benchmark::State& state) {
+    const NoteContent content = noteOf(Kind(state.range(0)));
+    const QByteArray bytes = *NoteCodec::encode(content);
+    const QString plainText = prose(content.text.size());
+    QWidget pane;
+    pane.resize(480, 640);
+    double note = 0, plain = 0;
+    for (auto _ : state) {
+        std::unique_ptr<InkEditor> editor(InkEditor::create(&pane));
+        editor->setGeometry(pane.rect());
+        Source source{&bytes};
+        EditStream in{quintptr(&source), 0, pull};
+        const Clock::time_point t0 = Clock::now();
+        const bool read = editor->streamIn(StreamFormatNote, in);
+        QApplication::processEvents();
+        const Clock::time_point t1 = Clock::now();
+        QTextDocument document;
+        document.setTextWidth(480);
+        document.setPlainText(plainText);
+        benchmark::DoNotOptimize(document.size());
+        const Clock::time_point t2 = Clock::now();
+        if (!read)
+            state.SkipWithError("the note did not open");
+        note += seconds(t1 - t0);
+        plain += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    const auto n = double(state.iterations());
+    state.counters["note_ms"] = note / n * 1e3;
+    state.counters["plain_ms"] = plain / n * 1e3;
+    state.counters["ratio"] = note / plain;
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    state.counters["ms_per_MB"] = note / n * 1e3 / std::max(double(bytes.size()) / 1e6, 1.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_Open)
+    ->ArgName("note")
+    ->Arg(SpacerNote)
+    ->Arg(LongParagraph)
+    ->Arg(LargestNote)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitRichInkDLL();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
