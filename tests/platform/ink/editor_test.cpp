@@ -101,6 +101,14 @@ void sendTablet(QWidget* viewport, const QPointingDevice* device, QEvent::Type t
     QApplication::sendEvent(viewport, &event);
 }
 
+/// What `editor` shows once the tiles of its visible ink are all drawn: dense tiles are drawn on
+/// the cache's threads and come back through the event loop.
+QImage settledView(InkEditor* editor) {
+    QImage shown;
+    [&] { QTRY_VERIFY((shown = editor->viewport()->grab().toImage(), !editor->isDrawingInk())); }();
+    return shown;
+}
+
 bool isWhite(QRgb c) {
     return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245;
 }
@@ -753,7 +761,7 @@ private slots:
             fresh->setGeometry(editor_->geometry());
             fresh->setContent(note);
             fresh->verticalScrollBar()->setValue(bar->value());
-            QCOMPARE(page()->grab().toImage(), fresh->viewport()->grab().toImage());
+            QCOMPARE(settledView(editor_), settledView(fresh.get()));
         }
         QVERIFY(bar->value() > 0);
     }
