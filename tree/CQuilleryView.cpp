@@ -148,9 +148,9 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
     // above it: shown at most as an empty folder, never entered, so no cycle traps the scan.
     Storage::FileId id;
     // Each folder is listed from its parent, held open, rather than from the storage root;
-    // past a depth that could use up the process's descriptors, from the root again.
+    // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
-    pf::UniqueFd* keep = depth < MaxOpenFolders ? &opened : nullptr;
+    pf::UniqueFd* keep = depth < Storage::openFoldersAllowed() ? &opened : nullptr;
     const std::optional<std::vector<Storage::Entry>> entries =
         above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
               : Storage::list(folder, &id, keep);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,6 +317,13 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, 
     if (!parsed)
         return std::nullopt;
     return listOpened(parsed->openFolder(), listed, keepOpen);
+}
+
+int Storage::openFoldersAllowed() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 256;
+    return int(std::clamp<rlim_t>(limit.rlim_cur, 256, 1 << 20) - 192);
 }
 
 std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& parent,

@@ -69,6 +69,9 @@ public:
     /// listing gives it), without walking down from the storage root again: a scan of a
     /// whole tree stays linear in its depth. `name` is one component of a device path; a link
     /// is followed as list() follows it.
+    /// How many folders a scan may hold open at once (as keepOpen gives them): most of the
+    /// descriptors the process may have, leaving room for everything else it opens.
+    static int openFoldersAllowed();
     static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const QString& name,
                                                         FileId* listed = nullptr,
                                                         UniqueFd* keepOpen = nullptr);
