@@ -62,5 +62,8 @@ void CQuilleryApp::OnAppAbout() {
 
 void CQuilleryApp::OnClose() {
     hideApplication();
-    closeAllDocuments();
+    // Kept open: the note pane holds changes that would be lost.
+    if (!closeAllDocuments())
+        if (pf::FrameWindow* frame = mainWindow())
+            frame->show();
 }

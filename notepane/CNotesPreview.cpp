@@ -14,6 +14,8 @@
 #include "platform/storage/Storage.hpp"
 #include "res/ResourceIds.hpp"
 
+#include <filesystem>
+
 namespace {
 
 // A path's length at or below this names no note that may be saved.
@@ -69,22 +71,32 @@ void CNotesPreview::onInitialUpdate() {
 
 void CNotesPreview::onUpdate(pf::View*, int hint) {
     CQuilleryDoc* d = doc();
+    // Each of these saves anew; holdOn says when that failed again.
+    if (hint == HINT_OPEN_NOTE || hint == HINT_SAVE_NOTE || hint == HINT_NEW_NOTE)
+        d->NoteHeld = false;
     switch (hint) {
     case HINT_OPEN_NOTE:
-        SaveIfModified(true);
+        if (!SaveIfModified(true)) {
+            holdOn();
+            break;
+        }
         isNewNote_ = false;
         LoadNote(d->ActiveFileName);
         applyPreviewZoom();
         focusEditor();
         break;
     case HINT_SAVE_NOTE:
-        SaveIfModified(false);
-        if (editor_)
+        if (!SaveIfModified(false))
+            holdOn();
+        else if (editor_)
             editor_->setModified(false);
         focusEditor();
         break;
     case HINT_NEW_NOTE:
-        SaveIfModified(true);
+        if (!SaveIfModified(true)) {
+            holdOn();
+            break;
+        }
         ResetForNewNote();
         // A template that cannot be opened leaves the new note as the preferences make it.
         if (d->NewNoteUseTemplate && !LoadNote(d->NewNoteUseTemplateName))
@@ -116,7 +128,9 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
 
 void CNotesPreview::onDestroy() {
     pf::View::onDestroy();
-    SaveIfModified(false);
+    // Changes held on to after all saving failed go only when the person chose to discard.
+    if (!doc() || !doc()->NoteHeld)
+        SaveIfModified(false);
 }
 
 bool CNotesPreview::LoadNote(QString path) {
@@ -141,18 +155,42 @@ bool CNotesPreview::SaveNote(QString path) {
     return true;
 }
 
-void CNotesPreview::SaveIfModified(bool allowNaming) {
+bool CNotesPreview::SaveIfModified(bool allowNaming) {
     if (!editor_ || !editor_->isModified() || currentPath_.size() <= MinSavablePath)
-        return;
+        return true;
     if (allowNaming)
         nameAfterFirstLine();
     const bool save =
         doc()->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
                                                    pf::MessageButtons::YesNo,
                                                    pf::MessageIcon::Question, this) == pf::IdYes;
-    // The editor is replaced or let go after this: keep what could not be saved.
-    if (save && !SaveNote(currentPath_) && editor_)
-        NoteRecovery::keep(currentPath_, *editor_);
+    if (!save)
+        return true;
+    int error = 0;
+    if (NoteFile::write(currentPath_, *editor_, &error)) {
+        holdNote(currentPath_);
+        return true;
+    }
+    // The editor is replaced or let go after this: keep what could not be saved, then say
+    // where it went.
+    const std::optional<std::filesystem::path> copy = NoteRecovery::keep(currentPath_, *editor_);
+    QString text = QStringLiteral("Could not save Note: ") + NoteFile::failureReason(error) +
+                   QStringLiteral(".\n");
+    if (copy)
+        text +=
+            QStringLiteral("A copy of it was kept in ") + QString::fromStdString(copy->string());
+    else
+        text += QStringLiteral("No copy of it could be kept either: the note stays open with "
+                               "its changes.");
+    pf::Prompts::messageBox(text, pf::MessageButtons::Ok, pf::MessageIcon::Warning, this);
+    return copy.has_value();
+}
+
+void CNotesPreview::holdOn() {
+    // The tree keeps its selection and the document its active note: this one.
+    CQuilleryDoc* d = doc();
+    d->ActiveFileName = currentPath_;
+    d->NoteHeld = true;
 }
 
 void CNotesPreview::SaveNow() {

@@ -41,8 +41,9 @@ public:
     bool SaveNote(QString path);
     /// Saves the open note if it is modified, asking unless auto-save is on; with
     /// `allowNaming`, a new note is first named after its first line. What fails to save is
-    /// kept in the recovery folder.
-    void SaveIfModified(bool allowNaming);
+    /// kept in the recovery folder, and a message says why and where. False when neither could
+    /// be written: the changes are still only in the editor.
+    bool SaveIfModified(bool allowNaming);
     /// Saves the open note at once, without asking, and clears its modified flag (Ctrl+S).
     void SaveNow();
     /// The name that the note's first line gives; empty when it gives none.
@@ -76,6 +77,9 @@ private:
     /// Names a new note after its first line, when the preference asks for it and the line
     /// gives a name the storage can hold.
     void nameAfterFirstLine();
+    /// Keeps the note whose changes could not be written: the switch that was asked for is
+    /// refused (the document's active note and NoteHeld say so).
+    void holdOn();
     /// Applies the preview zoom to an opened note, unless it is "None".
     void applyPreviewZoom();
     void focusEditor();

@@ -24,8 +24,11 @@ public:
     /// the file cannot be opened, cannot be read whole, or is not a note the editor can read.
     static bool read(const QString& path, pf::ink::InkEditor* editor);
     /// Writes the editor's whole content to `path` atomically: on any failure, a failing
-    /// write inside the stream included, the file at `path` stays as it was.
-    static bool write(const QString& path, pf::ink::InkEditor& editor);
+    /// write inside the stream included, the file at `path` stays as it was, and `error` (when
+    /// given) holds the system error code.
+    static bool write(const QString& path, pf::ink::InkEditor& editor, int* error = nullptr);
+    /// Why a write failed, in words for the person: "no space left on the device" and the like.
+    static QString failureReason(int error);
 
     /// Stream-in callback: reads up to `count` bytes from the context's file. 0 to go on (a
     /// count of 0 then ends the stream), else the system error code.

@@ -295,9 +295,12 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
         }
         // A file without write permission is not replaced, not even by the superuser, for
         // whom the permission check alone would pass.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::faccessat(parent.get(), parsed->leaf().c_str(), W_OK, AT_EACCESS) != 0) {
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             fail(EACCES);
+            return std::nullopt;
+        }
+        if (::faccessat(parent.get(), parsed->leaf().c_str(), W_OK, AT_EACCESS) != 0) {
+            fail(); // EACCES, or EROFS on a read-only device
             return std::nullopt;
         }
     }

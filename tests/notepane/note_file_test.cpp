@@ -2,10 +2,9 @@
 // failures that must leave every file whole.
 #include "platform/storage/Storage.hpp"
 #include "tests/notepane/PaneHarness.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace notepane_testing;
@@ -26,27 +25,6 @@ NoteContent noteWith(const QString& text, int strokes = 0) {
     }
     return content;
 }
-
-// Limits how large a file this process may write, so a write inside a stream fails with
-// EFBIG as on a full disk; the old limit is back on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -154,7 +132,7 @@ private slots:
         h.prompts.answerMessage(pf::IdOk);
         bool saved = true;
         {
-            FileSizeLimit limit(16 * 1024);
+            testing_support::FileSizeLimit limit(16 * 1024);
             saved = h.pane()->SaveNote(Plan);
         }
         QVERIFY(!saved);
