@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian or Ubuntu machine for Quillery, builds it, then runs it or its tests.
-#   ./build.sh run    install what is missing, build, start Quillery
-#   ./build.sh test   install what is missing, build, run every test headless
+#   ./build.sh run    install what is missing, build the program alone, start Quillery
+#   ./build.sh test   install what is missing, build everything, run every test headless
 # Extra arguments after "run" go to the program (for example --device DIR).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,6 +11,9 @@ mode=${1:-run}
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsqlite3-dev
           sqlite3 libgtest-dev libbenchmark-dev fonts-dejavu-core)
+# What the tests check the installed files, exports and the package with.
+test_packages=(desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+               poppler-utils dpkg-dev file)
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
@@ -32,6 +35,7 @@ install "${packages[@]}"
 # The fuzzer needs clang and its runtime; where the distribution lacks them, fuzzing is skipped.
 fuzzing=""
 if [ "$mode" = test ]; then
+    install "${test_packages[@]}"
     install clang || true
     if command -v clang++ >/dev/null 2>&1; then
         major=$(clang++ -dumpversion | cut -d. -f1)
@@ -48,13 +52,14 @@ fi
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
 
 case "$mode" in
 run)
+    cmake --build build -j "$jobs" --target quillery
     exec build/quillery "$@"
     ;;
 test)
+    cmake --build build -j "$jobs"
     export QT_QPA_PLATFORM=offscreen
     # A short fuzzing run of the note reader first, so the test summary closes the output.
     if [ -n "$fuzzing" ]; then

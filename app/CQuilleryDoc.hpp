@@ -27,6 +27,11 @@ public:
     /// change of root folder (the tree rebuilds, the note pane starts an empty new note).
     void OnOptions();
 
+    /// True while the program closes with nobody there to answer (on a termination signal):
+    /// nothing is asked, and unsaved edits that auto-save would not save are kept as a
+    /// recovery copy.
+    bool Unattended = false;
+
     /// The path the note pane gave a new note from its first line.
     QString NamedNotePath;
     /// The tree item of the most recently created note; null until New Note makes one.

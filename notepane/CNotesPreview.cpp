@@ -24,14 +24,17 @@ constexpr qsizetype MinSavablePath = 4;
 // What the editor shows while the pane holds no note.
 const char* const NoNoteText = "No note is open";
 
-void tellFailure(const char* text, QWidget* owner) {
+void tellFailure(const char* text, CNotesPreview* owner) {
+    // Closing on a signal, nobody is there to answer; what failed is kept for the next start.
+    if (auto* doc = static_cast<CQuilleryDoc*>(owner->document()); doc && doc->Unattended)
+        return;
     pf::Prompts::messageBox(QString::fromLatin1(text), pf::MessageButtons::Ok,
                             pf::MessageIcon::Warning, owner);
 }
 
 } // namespace
 
-CNotesPreview::CNotesPreview() : commands_(*this) {
+CNotesPreview::CNotesPreview() : commands_(*this), snapshots_([this] { return UnsavedEdits(); }) {
     setObjectName(QStringLiteral("notePane"));
     commands_.bindTo([this](int id, Handler handler, Updater updater) {
         bindCommand(id, std::move(handler), std::move(updater));
@@ -118,6 +121,7 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
         break;
     case HINT_NOTE_DELETED:
         // The note is gone from the storage: let it go unsaved, so it does not come back.
+        snapshots_.discard();
         replaceEditor();
         holdNoNote();
         break;
@@ -156,24 +160,43 @@ bool CNotesPreview::SaveNote(QString path) {
 }
 
 bool CNotesPreview::SaveIfModified(bool allowNaming) {
-    if (!editor_ || !editor_->isModified() || currentPath_.size() <= MinSavablePath)
+    // Each way out below leaves nothing unsaved behind, so the snapshot goes, except when
+    // what could not be saved could not be kept either: then the snapshot keeps it.
+    if (!editor_ || !editor_->isModified() || currentPath_.size() <= MinSavablePath) {
+        snapshots_.discard();
         return true;
+    }
     if (allowNaming)
         nameAfterFirstLine();
-    const bool save =
-        doc()->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
-                                                   pf::MessageButtons::YesNo,
-                                                   pf::MessageIcon::Question, this) == pf::IdYes;
-    if (!save)
+    const CQuilleryDoc* d = doc();
+    // Nobody to ask: the note is left as it was and the edits become a recovery copy.
+    if (d->Unattended && !d->AutoSave) {
+        if (NoteRecovery::keep(currentPath_, *editor_))
+            snapshots_.discard();
         return true;
+    }
+    const bool save =
+        d->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
+                                               pf::MessageButtons::YesNo, pf::MessageIcon::Question,
+                                               this) == pf::IdYes;
+    if (!save) {
+        snapshots_.discard();
+        return true;
+    }
     int error = 0;
     if (NoteFile::write(currentPath_, *editor_, &error)) {
         holdNote(currentPath_);
+        snapshots_.discard();
         return true;
     }
     // The editor is replaced or let go after this: keep what could not be saved, then say
     // where it went.
     const std::optional<std::filesystem::path> copy = NoteRecovery::keep(currentPath_, *editor_);
+    if (copy)
+        snapshots_.discard();
+    // Unattended, nobody reads a message or could answer for the edits: the snapshot has them.
+    if (d->Unattended)
+        return true;
     QString text = QStringLiteral("Could not save Note: ") + NoteFile::failureReason(error) +
                    QStringLiteral(".\n");
     if (copy)
@@ -193,13 +216,24 @@ void CNotesPreview::holdOn() {
     d->NoteHeld = true;
 }
 
+std::optional<NoteSnapshot> CNotesPreview::UnsavedEdits() const {
+    if (!editor_ || !editor_->isModified() || currentPath_.size() <= MinSavablePath)
+        return std::nullopt;
+    std::optional<QByteArray> bytes = NoteFile::bytes(*editor_);
+    if (!bytes)
+        return std::nullopt;
+    return NoteSnapshot{currentPath_, std::move(*bytes)};
+}
+
 void CNotesPreview::SaveNow() {
     if (currentPath_.size() <= MinSavablePath)
         return;
     // The first save of a new note is the one that names it.
     nameAfterFirstLine();
-    if (SaveNote(currentPath_))
+    if (SaveNote(currentPath_)) {
         editor_->setModified(false);
+        snapshots_.discard();
+    }
 }
 
 QString CNotesPreview::GetFirstLine() const {
@@ -258,6 +292,7 @@ void CNotesPreview::replaceEditor() {
     }
     editor_->setGeometry(rect());
     editor_->show();
+    connect(editor_, &pf::ink::InkEditor::edited, this, [this] { snapshots_.edited(); });
 }
 
 void CNotesPreview::focusEditor() {

@@ -2,6 +2,7 @@
 
 #include "notepane/EditorCommands.hpp"
 #include "notepane/NoteFile.hpp"
+#include "notepane/SnapshotWriter.hpp"
 #include "platform/framework/View.hpp"
 
 #include <QPointer>
@@ -62,6 +63,11 @@ public:
     /// when it holds no backslash).
     static QString TitleFor(const QString& path);
 
+    /// The background snapshot of the open note's unsaved edits.
+    SnapshotWriter& snapshots() { return snapshots_; }
+    /// The open note's unsaved edits; nullopt when there are none or the pane holds no note.
+    std::optional<NoteSnapshot> UnsavedEdits() const;
+
     /// The main frame's command bar; nullptr outside a main frame.
     pf::CommandBar* commandBar() const;
     /// The editing commands bound on this pane.
@@ -93,4 +99,5 @@ private:
     QString currentPath_;
     bool isNewNote_ = false;
     EditorCommands commands_;
+    SnapshotWriter snapshots_;
 };

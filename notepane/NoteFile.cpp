@@ -75,6 +75,19 @@ QString NoteFile::failureReason(int error) {
     }
 }
 
+std::optional<QByteArray> NoteFile::bytes(pf::ink::InkEditor& editor) {
+    QByteArray out;
+    const auto append = [](quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
+        reinterpret_cast<QByteArray*>(cookie)->append(reinterpret_cast<const char*>(buffer), count);
+        *done = count;
+        return quint32(0);
+    };
+    pf::ink::EditStream stream{reinterpret_cast<quintptr>(&out), 0, append};
+    if (!editor.streamOut(NOTE_STREAM_FLAGS, stream) || stream.error != 0)
+        return std::nullopt;
+    return out;
+}
+
 quint32 NoteFile::StreamInCallback(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
     auto* context = reinterpret_cast<StreamContext*>(cookie);
     *done = 0;

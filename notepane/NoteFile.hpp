@@ -2,7 +2,9 @@
 
 #include "platform/format/NoteStream.hpp"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace pf {
 class AtomicFile;
@@ -29,6 +31,8 @@ public:
     static bool write(const QString& path, pf::ink::InkEditor& editor, int* error = nullptr);
     /// Why a write failed, in words for the person: "no space left on the device" and the like.
     static QString failureReason(int error);
+    /// The bytes a write would put in the file; nullopt when the editor cannot give them.
+    static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 
     /// Stream-in callback: reads up to `count` bytes from the context's file. 0 to go on (a
     /// count of 0 then ends the stream), else the system error code.

@@ -5,21 +5,25 @@
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
 
-namespace {
-
-quint32 appendTo(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
-    reinterpret_cast<QByteArray*>(cookie)->append(reinterpret_cast<const char*>(buffer), count);
-    *done = count;
-    return 0;
-}
-
-} // namespace
-
 std::optional<std::filesystem::path>
 NoteRecovery::keep(const QString& notePath, pf::ink::InkEditor& editor, const QDateTime& when) {
-    QByteArray bytes;
-    pf::ink::EditStream stream{reinterpret_cast<quintptr>(&bytes), 0, appendTo};
-    if (!editor.streamOut(NoteFile::NOTE_STREAM_FLAGS, stream) || stream.error != 0)
-        return std::nullopt;
-    return pf::Device::keepRecovered(RecoveryFileName(notePath, when), bytes);
+    const std::optional<QByteArray> bytes = NoteFile::bytes(editor);
+    return bytes ? keep(notePath, *bytes, when) : std::nullopt;
+}
+
+std::optional<std::filesystem::path>
+NoteRecovery::keep(const QString& notePath, const QByteArray& note, const QDateTime& when) {
+    std::optional<std::filesystem::path> copy =
+        pf::Device::keepRecovered(RecoveryFileName(notePath, when), note);
+    // The note's path beside the copy lets the next start offer it back where it belongs;
+    // without it the copy is still a whole note.
+    if (copy)
+        pf::Device::replaceFile(originOf(*copy), notePath.toUtf8());
+    return copy;
+}
+
+std::filesystem::path NoteRecovery::originOf(const std::filesystem::path& copy) {
+    std::filesystem::path origin = copy;
+    origin += ".origin";
+    return origin;
 }

@@ -17,4 +17,10 @@ public:
     static std::optional<std::filesystem::path>
     keep(const QString& notePath, pf::ink::InkEditor& editor,
          const QDateTime& when = QDateTime::currentDateTime());
+    /// Writes the note file bytes `note` for the note at `notePath`, with its origin beside.
+    static std::optional<std::filesystem::path>
+    keep(const QString& notePath, const QByteArray& note,
+         const QDateTime& when = QDateTime::currentDateTime());
+    /// The file beside a recovery copy that holds the device path of the note it came from.
+    static std::filesystem::path originOf(const std::filesystem::path& copy);
 };

@@ -1,6 +1,7 @@
 #include "res/Dialogs.hpp"
 
 #include "res/ResourceIds.hpp"
+#include "res/Version.hpp"
 
 namespace res {
 namespace {
@@ -97,8 +98,9 @@ pf::DialogTemplate about() {
     t.controls = {
         icon,
         control(Kind::Label, IDC_PRODUCT, QStringLiteral("Quillery"), {41, 2}, {98, 8}),
-        control(Kind::Label, IDC_VERSION, QStringLiteral("Version 1.2.0 , 11/09/02"), {41, 12},
-                {98, 8}),
+        control(Kind::Label, IDC_VERSION,
+                QStringLiteral("Version %1 , 11/09/02").arg(QLatin1String(ProgramVersion)),
+                {41, 12}, {98, 8}),
         control(Kind::Label, -1, QStringLiteral("Orvanel"), {66, 25}, {27, 8}),
         control(Kind::Label, IDC_OS_VERSION, QStringLiteral("OS Ver"), {41, 55}, {98, 8}),
     };

@@ -33,7 +33,9 @@ pf::Menu menu(int id) {
              Menu::command(ID_SELECT_NOTE, QStringLiteral("Select Note")),
              Menu::command(ID_COPY_HERE, QStringLiteral("Copy Here...")),
              Menu::command(ID_MOVE_HERE, QStringLiteral("Move Here...")), Menu::separatorItem(),
-             Menu::command(ID_BEAM_NOTE, QStringLiteral("Beam Note..."), true)})});
+             Menu::command(ID_BEAM_NOTE, QStringLiteral("Beam Note..."), true),
+             Menu::separatorItem(), Menu::command(ID_EXPORT_NOTE, QStringLiteral("Export...")),
+             Menu::command(ID_PRINT_NOTE, QStringLiteral("Print..."))})});
     case IDM_STYLE:
         return Menu({Menu::popupItem(
             QString(), {Menu::command(ID_STYLE_NONE, QStringLiteral("None")), Menu::separatorItem(),

@@ -52,6 +52,9 @@ inline constexpr int ID_SELECT_NOTE = 32841;
 inline constexpr int ID_MOVE_HERE = 32842;
 inline constexpr int ID_COPY_HERE = 32843;
 inline constexpr int ID_BEAM_NOTE = 32817;
+// Our own items of context menu 135, after the design's.
+inline constexpr int ID_EXPORT_NOTE = 32860;
+inline constexpr int ID_PRINT_NOTE = 32861;
 
 // Style menu 141
 inline constexpr int ID_STYLE_NONE = 32805;

@@ -96,6 +96,21 @@ void CQuilleryView::Refresh() {
     }
 }
 
+void CQuilleryView::ShowNote(const QString& path) {
+    CQuilleryDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    killFocus();
+    // Saved first, so a new note that was never saved is listed by the rebuild.
+    sendHint(HINT_SAVE_NOTE);
+    doc->ActiveFileName = path;
+    Refresh();
+    // Selecting the note opened it; one the tree does not list (outside the root folder)
+    // opens all the same.
+    if (!itemToSelect_)
+        sendHint(HINT_OPEN_NOTE);
+}
+
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();

@@ -47,6 +47,9 @@ public:
 
     /// Rebuilds the whole tree from the storage and selects the active note.
     void Refresh();
+    /// Opens the note at `path`, saving the note being left, and selects it in the tree, which
+    /// is rebuilt first so that a note just copied into the storage is listed.
+    void ShowNote(const QString& path);
     /// Adds the notes and folders of `folder` below `parent`; true when `folder` is to be
     /// shown (it holds a note at some depth, or every folder is shown).
     bool ScanFolder(const QString& folder, pf::TreeItem parent);

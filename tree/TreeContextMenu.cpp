@@ -2,6 +2,7 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "export/NoteOutput.hpp"
 #include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
 #include "platform/prompts/Prompts.hpp"
@@ -42,6 +43,8 @@ void TreeContextMenu::show(QPoint screenPos) {
     if (!IsNote(*path)) {
         menu.enableItem(res::ID_SELECT_NOTE, false);
         menu.enableItem(res::ID_BEAM_NOTE, false);
+        menu.enableItem(res::ID_EXPORT_NOTE, false);
+        menu.enableItem(res::ID_PRINT_NOTE, false);
     }
     CQuilleryDoc* doc = view_.GetDocument();
     if (!doc || doc->Marked.isEmpty()) {
@@ -67,9 +70,24 @@ void TreeContextMenu::show(QPoint screenPos) {
     case res::ID_MOVE_HERE:
         copyOrMoveHere(item, true);
         break;
+    case res::ID_EXPORT_NOTE:
+    case res::ID_PRINT_NOTE:
+        outputNote(*path, command == res::ID_PRINT_NOTE);
+        break;
     default:
         break;
     }
+}
+
+void TreeContextMenu::outputNote(const QString& path, bool print) {
+    CQuilleryDoc* doc = view_.GetDocument();
+    // What leaves the program is what the user sees, unsaved edits included.
+    if (doc && doc->ActiveFileName == path)
+        sendHint(HINT_SAVE_NOTE);
+    if (print)
+        NoteOutput::print(path, &view_);
+    else
+        NoteOutput::exportToFile(path, &view_);
 }
 
 namespace {

@@ -9,8 +9,8 @@ class CQuilleryView;
 class NoteMap;
 
 /// The tree's context menu (menu 135): Delete, Select Note, Copy Here and Move Here on the
-/// item that was held. It works on the view's tree and NoteMap and on the document's marked
-/// note.
+/// item that was held, then our own Export... and Print... of a note. It works on the view's
+/// tree and NoteMap and on the document's marked note.
 class TreeContextMenu {
 public:
     TreeContextMenu(CQuilleryView& view, NoteMap& noteMap);
@@ -29,6 +29,7 @@ private:
     void deleteEntry(pf::TreeItem item);
     void selectNote(pf::TreeItem item);
     void copyOrMoveHere(pf::TreeItem item, bool move);
+    void outputNote(const QString& path, bool print);
     bool transfer(const QString& from, const QString& to, bool move);
     void clearMark();
     pf::TreeItem markedItem() const;

@@ -1,8 +1,10 @@
 // The first paint of dense ink: 1,000,000 points on an 800x600 page, from an empty ink cache
 // until every tile is on the screen, against Qt drawing the same points as one-pixel polylines
 // on one thread. "ratio" is the first paint over that baseline; "vs_even" is the figure over
-// the even-pressure one of the same run. Run under `taskset -c 0`, `taskset -c 0,1` and
-// without it for the 1, 2 and all-thread figures ("cores" says how many the run had).
+// the even-pressure one of the same run; "longest_gap_ms" the longest the event loop went
+// without a timer tick meanwhile; "bytes_per_point" the heap the stroke layer takes a point. Run
+// under `taskset -c 0`, `taskset -c 0,1` and without it for the 1, 2 and all-thread figures
+// ("cores" says how many the run had).
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/StrokeLayer.hpp"
 
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <malloc.h>
 
 using namespace pf::ink;
 
@@ -116,7 +119,9 @@ FirstPaint firstPaint(const StrokeLayer& layer, qreal dpr) {
 void BM_FirstPaint(benchmark::State& state) {
     const auto kind = Kind(state.range(0));
     const qreal dpr = qreal(state.range(1));
+    const std::size_t heapBefore = mallinfo2().uordblks;
     const StrokeLayer layer = denseInk(kind);
+    const std::size_t heapAfter = mallinfo2().uordblks;
     const StrokeLayer even = kind == EvenPressure ? StrokeLayer() : denseInk(EvenPressure);
     double paint = 0, evenPaint = 0, plain = 0, gap = 0;
     for (auto _ : state) {
@@ -134,6 +139,7 @@ void BM_FirstPaint(benchmark::State& state) {
     state.counters["vs_even"] = paint / evenPaint;
     state.counters["longest_gap_ms"] = gap * 1e3;
     state.counters["cores"] = QThread::idealThreadCount();
+    state.counters["bytes_per_point"] = double(heapAfter - heapBefore) / TotalPoints;
 }
 
 BENCHMARK(BM_FirstPaint)

@@ -1,11 +1,11 @@
 // The cost of one pen-move event (event handling and the repaint it causes) while a note
 // of 0 or 1,000,000 points lies on the visible page: it must not grow with the note.
+#include "bench/DenseNote.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
@@ -17,27 +17,9 @@ namespace {
 
 constexpr int PageWidth = 800;
 constexpr int PageHeight = 600;
-constexpr int PointsPerStroke = 100;
 // A stroke is lifted and undone after this many moves, so the live stroke stays short
 // and the note keeps its size.
 constexpr int MovesPerStroke = 200;
-
-NoteContent denseNote(int points) {
-    NoteContent note;
-    note.view = ViewDrawing;
-    QRandomGenerator random(7);
-    for (int s = 0; s < points / PointsPerStroke; ++s) {
-        Stroke stroke;
-        float x = float(random.bounded(PageWidth)), y = float(random.bounded(PageHeight));
-        for (int p = 0; p < PointsPerStroke; ++p) {
-            x = std::clamp(x + float(random.bounded(6.0) - 3.0), 0.0f, float(PageWidth));
-            y = std::clamp(y + float(random.bounded(6.0) - 3.0), 0.0f, float(PageHeight));
-            stroke.points.push_back({x, y, 1.0f});
-        }
-        note.strokes.push_back(std::move(stroke));
-    }
-    return note;
-}
 
 void send(QWidget* viewport, QEvent::Type type, QPointF at) {
     const Qt::MouseButtons held =
@@ -72,7 +54,7 @@ Fixture& fixtureFor(int points) {
         f->pane.resize(PageWidth, PageHeight);
         f->editor = InkEditor::create(&f->pane);
         f->editor->setGeometry(f->pane.rect());
-        f->editor->setContent(denseNote(points));
+        f->editor->setContent(bench::denseNote(points, PageWidth, PageHeight));
         f->editor->setView(ViewDrawing);
         f->pane.show();
         QApplication::processEvents();

@@ -1,7 +1,10 @@
 #include "platform/device/Device.hpp"
 
+#include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <system_error>
@@ -12,12 +15,18 @@ namespace pf {
 std::filesystem::path Device::current_;
 bool Device::created_ = false;
 
-bool Device::open(const std::filesystem::path& folder) {
+bool Device::open(const std::filesystem::path& folder, std::error_code* why) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(folder / "Storage", ec);
     std::filesystem::create_directories(folder / "Storage" / "My Documents", ec);
-    if (ec)
+    // A folder that is there but cannot be written to cannot hold settings or notes either.
+    if (!ec && ::access(folder.c_str(), W_OK | X_OK) != 0)
+        ec = std::error_code(errno, std::generic_category());
+    if (ec) {
+        if (why)
+            *why = ec;
         return false;
+    }
     current_ = std::filesystem::absolute(folder, ec);
     if (ec)
         current_ = folder;
@@ -30,24 +39,6 @@ std::filesystem::path Device::defaultFolder() {
         return std::filesystem::path(data) / "Quillery";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "Quillery";
-}
-
-std::filesystem::path Device::folderFromArguments(const QStringList& arguments) {
-    std::filesystem::path chosen = defaultFolder();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--device")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return {};
-            chosen = arguments.at(++i).toStdString();
-        } else if (arg.startsWith(QLatin1String("--device="))) {
-            const QString value = arg.mid(9);
-            if (value.isEmpty())
-                return {};
-            chosen = value.toStdString();
-        }
-    }
-    return chosen;
 }
 
 const std::filesystem::path& Device::folder() {
@@ -111,6 +102,87 @@ std::optional<std::filesystem::path> Device::keepRecovered(const QString& fileNa
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool Device::replaceFile(const std::filesystem::path& path, QByteArrayView bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec)
+        return false;
+    // The process id keeps two programs' temporary files apart; one program writes one at once.
+    const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + "." +
+                                                             std::to_string(::getpid()) + ".tmp");
+    ::unlink(temp.c_str());
+    bool taken = false;
+    if (!writeNewFile(temp, bytes, taken))
+        return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+namespace {
+
+// True while a process with this id runs (one of another user counts too).
+bool processRuns(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> Device::endedSnapshots() {
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(snapshotFolder(), ec)) {
+        const std::filesystem::path& path = entry.path();
+        const bool temporary = path.extension() == ".tmp";
+        if ((!temporary && path.extension() != ".snapshot") || !entry.is_regular_file(ec))
+            continue;
+        // "<pid>.snapshot", or ".<pid>.snapshot.<pid>.tmp" from a write that was cut short.
+        const std::string stem = path.stem().string();
+        const std::string id =
+            temporary ? std::filesystem::path(stem).extension().string() : "." + stem;
+        char* end = nullptr;
+        const long pid = std::strtol(id.c_str() + 1, &end, 10);
+        if (id.size() < 2 || *end != 0 || (pid != ::getpid() && processRuns(pid_t(pid))))
+            continue;
+        if (temporary)
+            std::filesystem::remove(path, ec); // the snapshot it was to replace is whole
+        else
+            found.emplace_back(entry.last_write_time(ec), path);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> paths;
+    for (auto& [time, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::vector<std::filesystem::path> Device::recoveryCopies() {
+    std::vector<std::filesystem::path> copies;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(recoveryFolder(), ec))
+        if (entry.path().extension() == ".pwi" && entry.is_regular_file(ec))
+            copies.push_back(entry.path());
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+std::optional<QByteArray> Device::readFile(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 bool Device::isNew() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 namespace pf {
 
@@ -14,15 +17,12 @@ namespace pf {
 class Device {
 public:
     /// Uses `folder` as the device folder, creating it with `Storage/My Documents` when new.
-    /// Returns false when the folder cannot be created.
-    static bool open(const std::filesystem::path& folder);
+    /// Returns false when the folder cannot be created or used, with the reason in `why`
+    /// (ENOTDIR: something else is there; EACCES: no permission) when given.
+    static bool open(const std::filesystem::path& folder, std::error_code* why = nullptr);
 
     /// `$XDG_DATA_HOME/Quillery`, or `~/.local/share/Quillery` when the variable is unset.
     static std::filesystem::path defaultFolder();
-
-    /// Picks the device folder from the program's arguments (`--device DIR`) or the default.
-    /// Returns the empty path when the arguments are malformed.
-    static std::filesystem::path folderFromArguments(const QStringList& arguments);
 
     static const std::filesystem::path& folder();
     static std::filesystem::path storageRoot() { return folder() / "Storage"; }
@@ -35,6 +35,23 @@ public:
     /// or the file could not be written whole (nothing is left behind then).
     static std::optional<std::filesystem::path> keepRecovered(const QString& fileName,
                                                               QByteArrayView bytes);
+
+    /// Where the running program keeps its background snapshot of unsaved edits, outside the
+    /// storage; what an earlier run left there is unsaved work from that run.
+    static std::filesystem::path snapshotFolder() { return folder() / "Snapshots"; }
+    /// Replaces the file `path` of the device folder by `bytes` as a whole: a temporary file
+    /// beside it is synced and renamed over it, then the folder is synced. False (the old file
+    /// as it was, nothing left behind) when a step fails.
+    static bool replaceFile(const std::filesystem::path& path, QByteArrayView bytes);
+
+    /// The snapshot files of runs that have ended (their process is gone, or its id is now
+    /// this process's, which has written none yet), oldest first. Temporary files of their
+    /// writes that were cut short are removed.
+    static std::vector<std::filesystem::path> endedSnapshots();
+    /// The recovery copies (`*.pwi` of the recovery folder), by name.
+    static std::vector<std::filesystem::path> recoveryCopies();
+    /// The whole content of a regular file of the device folder; nullopt when unreadable.
+    static std::optional<QByteArray> readFile(const std::filesystem::path& path);
 
     /// True until `open` has succeeded once in this process.
     static bool isNew();

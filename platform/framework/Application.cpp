@@ -5,10 +5,10 @@
 #include "platform/framework/FrameWindow.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
 #include "platform/prompts/Prompts.hpp"
+#include "platform/system/TerminationSignals.hpp"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTextStream>
 #include <QTimer>
 
 namespace pf {
@@ -21,6 +21,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    signals_.reset();
     template_.reset();
     if (current == this)
         current = nullptr;
@@ -30,18 +31,8 @@ Application* Application::instance() {
     return current;
 }
 
-int Application::run(int argc, char** argv) {
+int Application::runWindow(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QTextStream err(stderr);
-    const std::filesystem::path folder = Device::folderFromArguments(qapp.arguments());
-    if (folder.empty()) {
-        err << "usage: " << QFileInfo(qapp.applicationFilePath()).fileName() << " [--device DIR]\n";
-        return 2;
-    }
-    if (!Device::open(folder)) {
-        err << "Cannot use the device folder " << QString::fromStdString(folder.string()) << "\n";
-        return 1;
-    }
     if (Device::isNew())
         onNewDevice();
     if (!start())
@@ -58,6 +49,10 @@ bool Application::start() {
         return false;
     if (FrameWindow* frame = mainWindow())
         QObject::connect(frame, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    // A logout, a shutdown or `kill` closes in order instead of ending the program mid-edit.
+    signals_ = std::make_unique<TerminationSignals>();
+    QObject::connect(signals_.get(), &TerminationSignals::arrived, qApp,
+                     [this](int) { onTerminationSignal(); });
     return true;
 }
 

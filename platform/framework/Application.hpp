@@ -7,6 +7,8 @@
 
 namespace pf {
 
+class TerminationSignals;
+
 class Document;
 class FrameWindow;
 class SingleDocTemplate;
@@ -27,9 +29,10 @@ public:
     /// Called by run, before initInstance, when the device folder was just created.
     virtual void onNewDevice() {}
 
-    /// Runs the program: the Qt application, the device folder chosen by `--device DIR`,
-    /// initInstance, then the event loop until the main window is gone. Returns the exit code.
-    int run(int argc, char** argv);
+    /// Runs the window on the device folder already opened (Device::open): the Qt
+    /// application, initInstance, then the event loop until the main window is gone. Returns
+    /// the exit code.
+    int runWindow(int argc, char** argv);
     /// Names the application and runs initInstance inside an existing Qt application (the
     /// device folder must be open). Tests start the program this way.
     bool start();
@@ -56,11 +59,15 @@ public:
     /// end of the desktop session give it (after any prompt that is waiting for its answer).
     void setCloseCommand(int command) { closeCommand_ = command; }
     void requestClose();
+    /// SIGTERM, SIGINT or SIGHUP arrived (handled on the event loop, never inside the signal
+    /// handler): closes in order as the close command does. Nobody may be there to answer.
+    virtual void onTerminationSignal() { requestClose(); }
 
 private:
     QString appName_;
     QString registryKey_;
     std::unique_ptr<SingleDocTemplate> template_;
+    std::unique_ptr<TerminationSignals> signals_;
     int closeCommand_ = 0;
     bool closing_ = false;
     bool closeDeferred_ = false;

@@ -143,6 +143,58 @@ void InkCache::drawTile(QImage& image, QPoint origin, qreal deviceScale, const Q
         drawStroke(image, origin, deviceScale, clip, *stroke);
 }
 
+void InkCache::drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer) {
+    const int columns = (image.width() + T - 1) / T;
+    const int rows = (image.height() + T - 1) / T;
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    // A band of tile rows at a time keeps every thread busy without holding a second copy
+    // of a large image.
+    const int bandRows = std::max(1, 4 * pool.maxThreadCount() / std::max(1, columns));
+    std::vector<QImage> tiles;
+    for (int top = 0; top < rows; top += bandRows) {
+        const int bottom = std::min(rows, top + bandRows);
+        tiles.assign(std::size_t((bottom - top) * columns), QImage());
+        for (int ty = top; ty < bottom; ++ty) {
+            for (int tx = 0; tx < columns; ++tx) {
+                const QPoint origin(tx * T, ty * T);
+                const QRectF page(QPointF(origin) / deviceScale, QSizeF(T, T) / deviceScale);
+                auto strokes = strokesIn(layer, page, {});
+                if (strokes.empty())
+                    continue;
+                QImage* tile = &tiles[std::size_t((ty - top) * columns + tx)];
+                pool.start([tile, origin, deviceScale, strokes = std::move(strokes)] {
+                    drawTile(*tile, origin, deviceScale, QRect(0, 0, T, T), strokes);
+                });
+            }
+        }
+        pool.waitForDone();
+        QPainter painter(&image);
+        for (int ty = top; ty < bottom; ++ty)
+            for (int tx = 0; tx < columns; ++tx)
+                if (const QImage& tile = tiles[std::size_t((ty - top) * columns + tx)];
+                    !tile.isNull())
+                    painter.drawImage(QPoint(tx * T, ty * T), tile);
+    }
+}
+
+std::vector<std::shared_ptr<const Stroke>> InkCache::strokesIn(const StrokeLayer& layer,
+                                                               const QRectF& area,
+                                                               const std::set<StrokeId>& hidden) {
+    std::vector<std::shared_ptr<const Stroke>> strokes;
+    for (StrokeId id : layer.near(area))
+        if (!hidden.count(id))
+            strokes.push_back(layer.share(id));
+    return strokes;
+}
+
+void InkCache::drawStrokes(QPainter& painter,
+                           const std::vector<std::shared_ptr<const Stroke>>& strokes,
+                           const QRectF& clip) {
+    for (const auto& stroke : strokes)
+        StrokePainter::drawClipped(painter, *stroke, clip);
+}
+
 void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidden) {
     const QRect range = visibleTiles();
     const qreal ds = scale_ * dpr_;
@@ -175,14 +227,11 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                 tile.dirty = QRect(0, 0, T, T);
             if (tile.busy || tile.dirty.isEmpty())
                 continue;
-            std::vector<std::shared_ptr<const Stroke>> strokes;
+            std::vector<std::shared_ptr<const Stroke>> strokes =
+                strokesIn(layer, pageRectOf(k, tile.dirty.boundingRect()), hidden);
             std::size_t points = 0;
-            for (StrokeId id : layer.near(pageRectOf(k, tile.dirty.boundingRect()))) {
-                if (hidden.count(id))
-                    continue;
-                strokes.push_back(layer.share(id));
-                points += strokes.back()->points.size();
-            }
+            for (const auto& stroke : strokes)
+                points += stroke->points.size();
             const QRegion dirty = std::exchange(tile.dirty, QRegion());
             const QPoint origin(tx * T, ty * T);
             if (points <= immediateLeft) {

@@ -60,6 +60,19 @@ public:
     /// page unit. Safe on any thread: it touches nothing but its arguments.
     static void drawTile(QImage& image, QPoint origin, qreal deviceScale, const QRegion& dirty,
                          const std::vector<std::shared_ptr<const Stroke>>& strokes);
+    /// The strokes of `layer` that meet `area` (page units), in drawing order, without those
+    /// in `hidden`: what a tile over `area` draws.
+    static std::vector<std::shared_ptr<const Stroke>>
+    strokesIn(const StrokeLayer& layer, const QRectF& area, const std::set<StrokeId>& hidden);
+    /// Draws all the ink of `layer` onto `image` (its top-left corner the page's, `deviceScale`
+    /// pixels a page unit) in tiles drawn as the pane's are, on a pool of threads.
+    static void drawAll(QImage& image, qreal deviceScale, const StrokeLayer& layer);
+    /// Draws the pieces of `strokes` that meet `clip` (page units) onto `painter`, which maps
+    /// page units to its device, filling the outlines the tiles fill: the vector ink of PDF,
+    /// SVG and print.
+    static void drawStrokes(QPainter& painter,
+                            const std::vector<std::shared_ptr<const Stroke>>& strokes,
+                            const QRectF& clip);
 
 private:
     /// Blends `stroke` over the tile within `clip` (tile pixels).

@@ -317,6 +317,7 @@ void InkEditor::setModified(bool modified) {
 
 void InkEditor::updateModifiedFromHistory() {
     modified_ = unrecordedChange_ || document_->availableUndoSteps() != savedSteps_;
+    emit edited();
 }
 
 bool InkEditor::canUndo() const {
@@ -581,8 +582,10 @@ void InkEditor::changeSpace(qreal y, qreal delta) {
 }
 
 void InkEditor::markModified() {
-    if (!loading_)
-        modified_ = true;
+    if (loading_)
+        return;
+    modified_ = true;
+    emit edited();
 }
 
 void InkEditor::textEdited() {
@@ -656,14 +659,9 @@ void InkEditor::paintEvent(QPaintEvent* event) {
     const QRect exposed = event->rect();
     const QTransform toViewport = pageToViewport();
     const QRectF clip = toViewport.inverted().mapRect(QRectF(exposed));
-    const QPointF origin = textOrigin();
 
     painter.setTransform(toViewport);
-    PageBackground::paint(painter, pageStyle_, clip, lineHeight(),
-                          origin.y() + document_->documentMargin());
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.translate(origin);
-    text_.paint(painter, clip.translated(-origin), palette(), hasFocus() && caretOn_);
+    paintPaperAndText(painter, clip, hasFocus() && caretOn_, true);
 
     painter.resetTransform();
     syncCache();
@@ -681,6 +679,42 @@ void InkEditor::paintEvent(QPaintEvent* event) {
         painter.setPen(palette().color(QPalette::Disabled, QPalette::PlaceholderText));
         painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
     }
+}
+
+void InkEditor::paintPaperAndText(QPainter& painter, const QRectF& clip, bool caret,
+                                  bool selection) const {
+    const QTransform toDevice = painter.transform();
+    const QPointF origin = textOrigin();
+    PageBackground::paint(painter, pageStyle_, clip, lineHeight(),
+                          origin.y() + document_->documentMargin());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(origin);
+    text_.paint(painter, clip.translated(-origin), palette(), caret, selection);
+    painter.setTransform(toDevice);
+}
+
+void InkEditor::renderPage(QPainter& painter, const QRectF& area) const {
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    paintPaperAndText(painter, area, false, false);
+    painter.setRenderHint(QPainter::Antialiasing);
+    InkCache::drawStrokes(painter, InkCache::strokesIn(ink_, area, {}), area);
+    painter.restore();
+}
+
+void InkEditor::renderImage(QImage& image, qreal scale) const {
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    paintPaperAndText(painter, QRectF(0, 0, image.width() / scale, image.height() / scale), false,
+                      false);
+    painter.end();
+    InkCache::drawAll(image, scale, ink_);
+}
+
+QSizeF InkEditor::pageExtent() const {
+    const qreal z = scale();
+    const qreal bottom = std::max(textOrigin().y() + document_->size().height(), ink_.bottom());
+    return {viewport()->width() / z, std::ceil(bottom)};
 }
 
 // --- input ------------------------------------------------------------------------------

@@ -102,7 +102,23 @@ public:
     /// The height of a line of text in page units: the spacing of the ruled lines.
     qreal lineHeight() const;
 
+    /// Paints `area` of the page (page units) as the pane shows it, without the caret, the
+    /// selection or a tool's marks: the paper, the text, then the ink drawn stroke by stroke.
+    /// `painter` maps page units to its device. Export, print and thumbnails draw this way.
+    void renderPage(QPainter& painter, const QRectF& area) const;
+    /// Paints the page into `image` (its top-left corner the page's) at `scale` pixels a page
+    /// unit, as renderPage does, but with the ink drawn in the pane's tiles, on a pool of
+    /// threads: the way to a picture.
+    void renderImage(QImage& image, qreal scale) const;
+    /// The page in page units: the pane's width, and the height down to the end of the text
+    /// or the ink, whichever is lower.
+    QSizeF pageExtent() const;
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    /// The note was changed by an edit, an undo or a redo (not by loading it).
+    void edited();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -148,6 +164,9 @@ private:
     /// Applies (forward) or reverts an ink change: the undo history's way in.
     void applyInk(const StrokeChange& change, bool forward);
     void markModified();
+    /// The paper and the text within `clip` (page units) on `painter`, which maps page units
+    /// to its device and is left with that mapping.
+    void paintPaperAndText(QPainter& painter, const QRectF& clip, bool caret, bool selection) const;
     /// Gives the paragraphs the spacers name their space, within the bounds the layout holds.
     void placeSpacers(const std::vector<Spacer>& spacers);
     /// After an undo or redo: modified unless the content is back at the saved state.

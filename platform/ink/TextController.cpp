@@ -216,12 +216,12 @@ QString TextController::selectedText() const {
 }
 
 void TextController::paint(QPainter& painter, const QRectF& clip, const QPalette& palette,
-                           bool showCaret) const {
+                           bool showCaret, bool showSelection) const {
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
     context.palette = palette;
     context.cursorPosition = showCaret ? cursor_.position() : -1;
-    if (cursor_.hasSelection()) {
+    if (showSelection && cursor_.hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = cursor_;
         selection.format.setBackground(palette.brush(QPalette::Highlight));

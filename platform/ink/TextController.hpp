@@ -43,8 +43,9 @@ public:
     /// The selected text with line breaks as '\n'.
     QString selectedText() const;
 
-    void paint(QPainter& painter, const QRectF& clip, const QPalette& palette,
-               bool showCaret) const;
+    /// Draws the text within `clip`; the caret and the selection only when asked for.
+    void paint(QPainter& painter, const QRectF& clip, const QPalette& palette, bool showCaret,
+               bool showSelection) const;
 
 private:
     bool move(QKeyEvent* event, qreal pageHeight);

@@ -4,6 +4,7 @@
 
 #include <QActionGroup>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -85,6 +86,34 @@ std::optional<QString> InteractivePrompts::openFile(const OpenFileRequest& reque
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedPath();
+}
+
+std::optional<QString> InteractivePrompts::saveFile(const SaveFileRequest& request) {
+    // "description|pattern|..." pairs become Qt's "description (pattern)" filters.
+    const QStringList parts = request.filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList filters;
+    QStringList suffixes;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        filters << QStringLiteral("%1 (%2)").arg(parts.at(i),
+                                                 QString(parts.at(i + 1)).replace(u';', u' '));
+        suffixes << parts.at(i + 1).section(u';', 0, 0).section(u'.', -1);
+    }
+    QFileDialog dialog(request.owner, request.caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    if (!suffixes.isEmpty())
+        dialog.setDefaultSuffix(suffixes.first());
+    // A name typed without an extension gets the one of the filter shown.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+        const qsizetype at = filters.indexOf(chosen);
+        if (at >= 0)
+            dialog.setDefaultSuffix(suffixes.at(at));
+    });
+    dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 int InteractivePrompts::runModal(QDialog& dialog) {

@@ -10,6 +10,7 @@ public:
     int messageBox(const MessageRequest& request) override;
     int popupMenu(const PopupRequest& request) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
+    std::optional<QString> saveFile(const SaveFileRequest& request) override;
     int runModal(QDialog& dialog) override;
 };
 

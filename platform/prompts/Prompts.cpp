@@ -52,6 +52,12 @@ std::optional<QString> Prompts::openFile(const QString& filter, QWidget* owner) 
     return handler().openFile({filter, QString(), QString(), owner});
 }
 
+std::optional<QString> Prompts::saveFile(const QString& caption, const QString& filter,
+                                         const QString& initialName, QWidget* owner) {
+    Showing guard;
+    return handler().saveFile({caption, filter, initialName, owner});
+}
+
 int Prompts::runModal(QDialog& dialog) {
     Showing guard;
     return handler().runModal(dialog);

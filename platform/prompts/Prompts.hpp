@@ -49,6 +49,14 @@ struct OpenFileRequest {
     QWidget* owner = nullptr;
 };
 
+/// A file to write anywhere the user may: the user's own file, outside the storage.
+struct SaveFileRequest {
+    QString caption;
+    QString filter;      ///< "description|pattern|...||"; the first pattern is the default
+    QString initialName; ///< the file name proposed
+    QWidget* owner = nullptr;
+};
+
 /// Answers every modal interaction of the program. The program uses the interactive
 /// handler; tests install a scripted one that answers and records what was asked.
 class PromptHandler {
@@ -60,6 +68,8 @@ public:
     virtual int popupMenu(const PopupRequest& request) = 0;
     /// Returns the chosen file's device path, or nothing when cancelled.
     virtual std::optional<QString> openFile(const OpenFileRequest& request) = 0;
+    /// Returns the chosen host file's path, or nothing when cancelled.
+    virtual std::optional<QString> saveFile(const SaveFileRequest& request) = 0;
     /// Runs `dialog` modally; returns its result (QDialog::Accepted or Rejected).
     virtual int runModal(QDialog& dialog) = 0;
 };
@@ -77,6 +87,8 @@ public:
                           MessageIcon icon = MessageIcon::None, QWidget* owner = nullptr);
     static int popupMenu(const Menu& menu, QPoint screenPos, unsigned flags, QWidget* owner);
     static std::optional<QString> openFile(const QString& filter, QWidget* owner);
+    static std::optional<QString> saveFile(const QString& caption, const QString& filter,
+                                           const QString& initialName, QWidget* owner);
     static int runModal(QDialog& dialog);
 
     /// True while a prompt is waiting for its answer.

@@ -362,6 +362,21 @@ bool Storage::copyFile(const QString& from, const QString& to) {
     return succeed();
 }
 
+bool Storage::createFile(const QString& path, QByteArrayView bytes) {
+    const std::optional<StoragePath> target = parseEntry(path);
+    if (!target)
+        return false;
+    UniqueFd parent = target->openParent();
+    if (!parent.isValid())
+        return fail();
+    std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), target->leaf());
+    if (!file)
+        return fail();
+    if (!file->write(bytes) || !file->commitWithoutReplacing())
+        return fail(file->error());
+    return succeed();
+}
+
 bool Storage::removeFile(const QString& path) {
     return atEntry(path,
                    [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0) == 0; });

@@ -55,6 +55,9 @@ public:
     static bool move(const QString& from, const QString& to);
     /// Copies a regular file; fails when anything is at `to`. A half copy never shows.
     static bool copyFile(const QString& from, const QString& to);
+    /// Creates a regular file holding `bytes`; fails when anything is at `path`. A half file
+    /// never shows.
+    static bool createFile(const QString& path, QByteArrayView bytes);
     /// Deletes a file (or a link); refuses a folder.
     static bool removeFile(const QString& path);
     /// Deletes a folder with everything in it; links inside are removed, not followed.

@@ -7,7 +7,6 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
-#include "settings/CRegistryKey.hpp"
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
@@ -23,19 +22,6 @@ using namespace testing_support::person;
 namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
-
-// Types `text` into the open note.
-void write(RunningApp& app, const QString& text) {
-    pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
-    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::keyClicks(editor, text);
-}
-
-// Auto-save on: a note the pane saves back is written without a question.
-void autoSave() {
-    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
-    key.WriteDword(QStringLiteral("AutoSave"), 1);
-}
 
 } // namespace
 
@@ -78,7 +64,7 @@ private slots:
         testing_support::ScriptedPrompts prompts;
         device.writeFile(Root + "\\List.pwi");
         device.writeFile(Root + "\\Old.pwi");
-        autoSave();
+        turnOnAutoSave();
         const QString old = Root + "\\Old.pwi";
         RunningApp app;
         QVERIFY(app.start());
@@ -86,7 +72,7 @@ private slots:
         pf::TreeControl& tree = app.frame()->tree()->treeControl();
         tap(tree, itemNamed(tree, "Old.pwi"));
         QCOMPARE(app.frame()->notePane()->CurrentPath(), old);
-        write(app, "draft");
+        typeInNote(app, "draft");
         QVERIFY(app.frame()->notePane()->Editor()->isModified());
 
         prompts.answerPopup(res::ID_DELETE);
@@ -108,14 +94,14 @@ private slots:
         testing_support::ScriptedPrompts prompts;
         device.writeFile(Root + "\\List.pwi");
         device.writeFile(Root + "\\Work\\w.pwi");
-        autoSave();
+        turnOnAutoSave();
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
         pf::TreeControl& tree = app.frame()->tree()->treeControl();
         prompts.answerPopup(res::ID_SELECT_NOTE);
         rightClick(app, tree, itemNamed(tree, "List.pwi"));
-        write(app, "milk");
+        typeInNote(app, "milk");
 
         // The held folder keeps the marked note open in the pane; it is saved, then copied.
         prompts.answerPopup(res::ID_COPY_HERE);

@@ -40,6 +40,9 @@ public:
     std::optional<QString> openFile(const pf::OpenFileRequest& r) override {
         return inner_.openFile(r);
     }
+    std::optional<QString> saveFile(const pf::SaveFileRequest& r) override {
+        return inner_.saveFile(r);
+    }
     int runModal(QDialog& d) override { return inner_.runModal(d); }
     bool checkedWhileOpen = false;
 

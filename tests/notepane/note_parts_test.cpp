@@ -5,6 +5,7 @@
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
+#include "notepane/NoteSnapshot.hpp"
 #include "notepane/WelcomeNote.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/format/NoteCodec.hpp"
@@ -112,6 +113,33 @@ private slots:
         for (const char* name : {"", ".", "..", "../escape.pwi", "a/b.pwi"})
             QVERIFY2(!pf::Device::keepRecovered(name, "x"), name);
         QVERIFY(!std::filesystem::exists(device.folder() / "escape.pwi"));
+    }
+
+    void snapshotsReadBackOnlyWhenWhole_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("reads");
+        pf::ink::NoteContent content;
+        content.text = QStringLiteral("draft");
+        const QByteArray note = *pf::ink::NoteCodec::encode(content);
+        const QByteArray head = QByteArrayLiteral("QuillerySnapshot 1\n");
+        QTest::newRow("whole") << NoteSnapshot{QStringLiteral("\\Ä\\b.pwi"), note}.encode() << true;
+        QTest::newRow("torn note") << head + "\\b.pwi\n" + note.chopped(1) << false;
+        QTest::newRow("no path line") << head + "\\b.pwi" << false;
+        QTest::newRow("another header") << "QuillerySnapshot 2\n\\b.pwi\n" + note << false;
+        // Names that would reach outside the storage are no snapshot at all.
+        QTest::newRow("dot-dot") << head + "\\..\\registry.db\n" + note << false;
+        QTest::newRow("host path") << head + "/etc/passwd\n" + note << false;
+        QTest::newRow("bad UTF-8") << head + "\\\xff.pwi\n" + note << false;
+    }
+    void snapshotsReadBackOnlyWhenWhole() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reads);
+        const std::optional<NoteSnapshot> snapshot = NoteSnapshot::decode(bytes);
+        QCOMPARE(snapshot.has_value(), reads);
+        if (reads) {
+            QCOMPARE(snapshot->notePath, QStringLiteral("\\Ä\\b.pwi"));
+            QCOMPARE(pf::ink::NoteCodec::decode(snapshot->note)->text, QStringLiteral("draft"));
+        }
     }
 
     void welcomeNoteIsWrittenOnceAndOpensFirst() {

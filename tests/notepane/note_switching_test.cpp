@@ -23,9 +23,10 @@ QString doc(const QString& name) {
 }
 
 // The recovery folder's files, by name.
+// The recovery copies, without the files beside them that name their notes.
 QStringList recovered() {
     return QDir(QString::fromStdString(pf::Device::recoveryFolder().string()))
-        .entryList(QDir::Files, QDir::Name);
+        .entryList({QStringLiteral("*.pwi")}, QDir::Files, QDir::Name);
 }
 
 } // namespace
@@ -431,6 +432,9 @@ private slots:
         QFile file(copy);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(pf::ink::NoteCodec::decode(file.readAll())->text, QStringLiteral("precious plan"));
+        QFile origin(file.fileName() + QStringLiteral(".origin"));
+        QVERIFY(origin.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(origin.readAll()), work);
         // Nothing reached the storage.
         QVERIFY(!h.device.exists(doc("Work")));
     }

@@ -29,9 +29,10 @@ pf::TreeItem itemNamed(pf::TreeControl& tree, const QString& name, pf::TreeItem 
     return {};
 }
 
+// The recovery copies (each with a file beside it that names its note).
 QStringList recovered() {
     return QDir(QString::fromStdString(pf::Device::recoveryFolder().string()))
-        .entryList(QDir::Files);
+        .entryList({QStringLiteral("*.pwi")}, QDir::Files);
 }
 
 // What makes every write of the device fail: a limit on the size of the files written, or

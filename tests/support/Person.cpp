@@ -1,5 +1,9 @@
 #include "tests/support/Person.hpp"
 
+#include "notepane/CNotesPreview.hpp"
+#include "platform/ink/InkEditor.hpp"
+#include "res/ResourceIds.hpp"
+#include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
 
 #include <QAction>
@@ -54,6 +58,17 @@ void lasso(QWidget* page, QRect area) {
         for (int i = 1; i <= 4; ++i)
             QTest::mouseMove(page, corners[c - 1] + (corners[c] - corners[c - 1]) * i / 4);
     QTest::mouseRelease(page, Qt::LeftButton, {}, corners[4]);
+}
+
+void typeInNote(RunningApp& app, const QString& text) {
+    pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClicks(editor, text);
+}
+
+void turnOnAutoSave() {
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+    key.WriteDword(QStringLiteral("AutoSave"), 1);
 }
 
 } // namespace testing_support::person

@@ -30,6 +30,11 @@ void toolsClose(RunningApp& app);
 void drawLine(QWidget* page, QPoint from, QPoint to);
 /// A lasso drawn with the mouse as a rectangle around `area`.
 void lasso(QWidget* page, QRect area);
+/// A click at the top of the open note, then `text` typed there.
+void typeInNote(RunningApp& app, const QString& text);
+/// Auto-save turned on, as the Options dialog stores it: a note the pane saves back is
+/// written without a question.
+void turnOnAutoSave();
 
 } // namespace person
 } // namespace testing_support

@@ -24,6 +24,10 @@ void ScriptedPrompts::answerOpenFile(std::optional<QString> devicePath) {
     script_.emplace_back(std::in_place_index<2>, std::move(devicePath));
 }
 
+void ScriptedPrompts::answerSaveFile(std::optional<QString> file) {
+    script_.emplace_back(SaveAnswer{std::move(file)});
+}
+
 void ScriptedPrompts::answerModal(DialogScript script) {
     script_.emplace_back(std::in_place_index<3>, std::move(script));
 }
@@ -79,6 +83,15 @@ std::optional<QString> ScriptedPrompts::openFile(const pf::OpenFileRequest& requ
     if (!take(answer, "open-file dialog"))
         return std::nullopt;
     return answer;
+}
+
+std::optional<QString> ScriptedPrompts::saveFile(const pf::SaveFileRequest& request) {
+    Asked a{Asked::Kind::SaveFile, {}, {}, {}, {}, request};
+    asked_.push_back(a);
+    SaveAnswer answer;
+    if (!take(answer, "save-file dialog"))
+        return std::nullopt;
+    return answer.file;
 }
 
 int ScriptedPrompts::runModal(QDialog& dialog) {

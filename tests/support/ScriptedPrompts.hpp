@@ -18,11 +18,12 @@ public:
     using DialogScript = std::function<int(QDialog&)>;
 
     struct Asked {
-        enum class Kind { Message, Popup, OpenFile, Modal } kind;
+        enum class Kind { Message, Popup, OpenFile, Modal, SaveFile } kind;
         pf::MessageRequest message; ///< for Message
         pf::PopupRequest popup;     ///< for Popup
         pf::OpenFileRequest openFile;
         QString dialogClass; ///< for Modal: the dialog's class name
+        pf::SaveFileRequest saveFile;
     };
 
     ScriptedPrompts();
@@ -36,6 +37,9 @@ public:
     void answerPopup(int command);
     /// The next open-file dialog returns `devicePath`, or is cancelled with std::nullopt.
     void answerOpenFile(std::optional<QString> devicePath);
+    /// The next save-file dialog returns the host path `file`, or is cancelled with
+    /// std::nullopt.
+    void answerSaveFile(std::optional<QString> file);
     /// The next modal dialog is shown (not executed) and handed to `script`, whose result is
     /// the dialog's result.
     void answerModal(DialogScript script);
@@ -54,11 +58,15 @@ public:
     int messageBox(const pf::MessageRequest& request) override;
     int popupMenu(const pf::PopupRequest& request) override;
     std::optional<QString> openFile(const pf::OpenFileRequest& request) override;
+    std::optional<QString> saveFile(const pf::SaveFileRequest& request) override;
     int runModal(QDialog& dialog) override;
 
 private:
+    struct SaveAnswer {
+        std::optional<QString> file;
+    };
     using Answer = std::variant<int /*message*/, std::pair<int, int> /*popup*/,
-                                std::optional<QString>, DialogScript>;
+                                std::optional<QString>, DialogScript, SaveAnswer>;
     template <typename T> bool take(T& out, const char* what);
 
     std::deque<Answer> script_;
