@@ -1,10 +1,13 @@
 // Loading and saving note files: what reaches the file, CurrentPath and the title, and the
 // failures that must leave every file whole.
 #include "platform/storage/Storage.hpp"
+#include "platform/tree/TreeControl.hpp"
 #include "tests/notepane/PaneHarness.hpp"
 #include "tests/support/FileSizeLimit.hpp"
+#include "tree/CQuilleryView.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace notepane_testing;
@@ -185,6 +188,32 @@ private slots:
         QCOMPARE(h.device.readFile(bad), bytes);
         QCOMPARE(h.device.exists(bad), exists);
         QCOMPARE(h.prompts.asked().size(), size_t(1));
+    }
+
+    // A note named on another machine with what the handheld refused is listed, opened and
+    // saved under its own name.
+    void noteNamedElsewhereIsListedOpenedAndSaved() {
+        PaneHarness h;
+        const QString meeting = QStringLiteral("\\My Documents\\Meeting 10:30.pwi");
+        h.device.makeFolder(QStringLiteral("\\My Documents"));
+        {
+            std::ofstream out(h.device.host(QStringLiteral("\\My Documents")) /
+                              "Meeting 10:30.pwi");
+            const QByteArray bytes =
+                *pf::ink::NoteCodec::encode(noteWith(QStringLiteral("agenda")));
+            out.write(bytes.constData(), bytes.size());
+        }
+        QVERIFY(h.start());
+        pf::TreeControl& tree = h.frame()->tree()->treeControl();
+        bool listed = false;
+        for (pf::TreeItem i = tree.firstChild(); i; i = tree.nextSibling(i))
+            listed = listed || tree.itemText(i) == QStringLiteral("Meeting 10:30.pwi");
+        QVERIFY(listed);
+        QVERIFY(h.pane()->LoadNote(meeting));
+        QCOMPARE(h.editor()->content().text, QStringLiteral("agenda"));
+        h.type(QStringLiteral("new "));
+        QVERIFY(h.pane()->SaveNote(meeting));
+        QCOMPARE(h.textOf(meeting), QStringLiteral("new agenda"));
     }
 
     void fileLargerThanANoteIsRefusedWhole() {
