@@ -156,6 +156,17 @@ void CQuilleryApp::onNewDevice() {
     WelcomeNote::install();
 }
 
+void CQuilleryApp::onArgumentsHandedOver(const QStringList& arguments,
+                                         const QString& workingFolder) {
+    if (CMainFrame* window = frame()) {
+        window->show();
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+    }
+    OnCommandLine(arguments, workingFolder);
+}
+
 CMainFrame* CQuilleryApp::frame() const {
     return static_cast<CMainFrame*>(mainWindow());
 }

@@ -27,6 +27,9 @@ public:
     bool initInstance() override;
     /// A new device starts with the welcome note, open at the first start.
     void onNewDevice() override;
+    /// A later start handed over its command line: the window comes to the front and the
+    /// command line goes to OnCommandLine.
+    void onArgumentsHandedOver(const QStringList& arguments, const QString& workingFolder) override;
 
     CMainFrame* frame() const;
     CQuilleryDoc* doc() const;

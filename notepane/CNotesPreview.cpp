@@ -4,6 +4,9 @@
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
 #include "model/DevicePath.hpp"
+#include "model/FittedName.hpp"
+#include "model/IsNote.hpp"
+#include "model/UniquePath.hpp"
 #include "notepane/FirstLineName.hpp"
 #include "notepane/NewNoteSettings.hpp"
 #include "notepane/NoteRecovery.hpp"
@@ -12,8 +15,11 @@
 #include "platform/ink/InkRegistration.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
+#include "platform/system/Clock.hpp"
 #include "res/ResourceIds.hpp"
 
+#include <QScrollBar>
+#include <QTimer>
 #include <filesystem>
 
 namespace {
@@ -41,6 +47,7 @@ CNotesPreview::CNotesPreview() : commands_(*this), snapshots_([this] { return Un
     });
     // Ctrl+S: desktop users press it by habit.
     bindCommand(res::ID_FILE_SAVE, [this] { SaveNow(); });
+    connect(&watcher_, &pf::FileWatcher::changed, this, &CNotesPreview::CheckOutsideChange);
 }
 
 CNotesPreview::~CNotesPreview() = default;
@@ -116,8 +123,12 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
     case HINT_NOTE_RENAMED:
         // Holding no note (it could not be opened), the pane follows none: what is written
         // here must not be saved over the renamed file.
-        if (!currentPath_.isEmpty())
+        if (!currentPath_.isEmpty()) {
+            if (heldPath_ == currentPath_)
+                heldPath_ = d->ActiveFileName;
             currentPath_ = d->ActiveFileName;
+            watcher_.watch(currentPath_);
+        }
         break;
     case HINT_NOTE_DELETED:
         // The note is gone from the storage: let it go unsaved, so it does not come back.
@@ -139,24 +150,150 @@ void CNotesPreview::onDestroy() {
 
 bool CNotesPreview::LoadNote(QString path) {
     replaceEditor();
-    if (!NoteFile::read(path, editor_)) {
+    NoteFingerprint loaded;
+    if (!NoteFile::read(path, editor_, &loaded)) {
         tellFailure("Could not open Note", this);
         // Holding no note, the pane cannot save what is written next over another one.
         holdNoNote();
         return false;
     }
     holdNote(path);
+    held_ = loaded;
+    heldPath_ = path;
     return true;
 }
 
 bool CNotesPreview::SaveNote(QString path) {
+    return saveNote(path, nullptr);
+}
+
+bool CNotesPreview::saveNote(QString path, int* error) {
+    if (error)
+        *error = 0;
     // Without an editor there is nothing to write: an empty file would lose the note.
-    if (!editor_ || !NoteFile::write(path, *editor_)) {
+    if (!editor_) {
         tellFailure("Could not save Note", this);
         return false;
     }
+    // A folder in the note's place makes the write fail below, as it always did.
+    if (held_ && heldPath_ == path && !pf::Storage::isFolder(path)) {
+        switch (held_->stateOf(path)) {
+        case NoteFingerprint::State::Changed:
+            return saveConflictCopy(path);
+        case NoteFingerprint::State::Removed:
+            // Without its folder the note cannot be written back: the save fails as any other
+            // (and what it holds is kept for recovery).
+            if (pf::Storage::isFolder(DevicePath(path).parent().toString()) &&
+                pf::Prompts::messageBox(
+                    QStringLiteral("Another program removed the note:\n%1\nSave it again?")
+                        .arg(path),
+                    pf::MessageButtons::YesNo, pf::MessageIcon::Question, this) != pf::IdYes)
+                return false;
+            break;
+        case NoteFingerprint::State::Unchanged:
+            break;
+        }
+    }
+    NoteFingerprint written;
+    if (!NoteFile::write(path, *editor_, NoteFile::Write::Replacing, &written, error)) {
+        // With `error` asked for, the caller says it, once it knows what became of the edits.
+        if (!error)
+            tellFailure("Could not save Note", this);
+        return false;
+    }
     holdNote(path);
+    held_ = written;
+    heldPath_ = path;
     return true;
+}
+
+QString CNotesPreview::ConflictCopyPath(const QString& path, const pf::LocalTime& time) {
+    const DevicePath note(path);
+    QString base = note.lastComponent();
+    if (IsNote(base))
+        base.chop(NoteExtension.size());
+    const QString when = QString::asprintf("%04d-%02d-%02d %02d-%02d-%02d", time.year, time.month,
+                                           time.day, time.hour, time.minute, time.second);
+    // The note's name is shortened, never the time: room is left for a counter up to "(999)".
+    const QString stamped = FittedName(base, QStringLiteral(" (conflict ") + when + u')',
+                                       MaxNameBytes - NoteExtension.size() - 5);
+    return UniquePath(note.parent(), stamped, NoteExtension);
+}
+
+bool CNotesPreview::saveConflictCopy(const QString& path) {
+    // Never written over: should the name be taken between choosing and writing, nothing is
+    // replaced and the save fails as any other.
+    const QString copy = ConflictCopyPath(path, pf::Clock::now());
+    NoteFingerprint written;
+    if (!NoteFile::write(copy, *editor_, NoteFile::Write::NeverReplacing, &written)) {
+        tellFailure("Could not save Note", this);
+        return false;
+    }
+    holdNote(copy);
+    held_ = written;
+    heldPath_ = copy;
+    pf::Prompts::messageBox(QStringLiteral("Another program changed the note:\n%1\nYour version "
+                                           "was saved beside it as:\n%2")
+                                .arg(path, copy),
+                            pf::MessageButtons::Ok, pf::MessageIcon::Warning, this);
+    return true;
+}
+
+void CNotesPreview::CheckOutsideChange() {
+    if (!editor_ || !held_ || currentPath_.isEmpty() || heldPath_ != currentPath_)
+        return;
+    // Nothing changes under a question waiting for its answer: look again afterwards.
+    if (pf::Prompts::isShowing()) {
+        QTimer::singleShot(pf::FileWatcher::FoldMs, this, &CNotesPreview::CheckOutsideChange);
+        return;
+    }
+    switch (held_->stateOf(currentPath_)) {
+    case NoteFingerprint::State::Unchanged:
+        break;
+    case NoteFingerprint::State::Removed:
+        if (!removedOutside_) {
+            removedOutside_ = true;
+            editor_->setModified(true);
+            pf::Prompts::messageBox(
+                QStringLiteral("Another program removed the note:\n%1\nIts content is kept "
+                               "here, unsaved.")
+                    .arg(currentPath_),
+                pf::MessageButtons::Ok, pf::MessageIcon::Warning, this);
+        }
+        break;
+    case NoteFingerprint::State::Changed:
+        // Unsaved edits stay: their save goes to a conflict copy.
+        if (!editor_->isModified())
+            reloadKeepingView();
+        break;
+    }
+}
+
+void CNotesPreview::reloadKeepingView() {
+    pf::ink::InkEditor* fresh = pf::ink::InkEditor::create(this);
+    if (!fresh)
+        return;
+    fresh->hide();
+    NoteFingerprint loaded;
+    // A file caught half written does not read whole: the next change notice tries again.
+    if (!NoteFile::read(currentPath_, fresh, &loaded)) {
+        delete fresh;
+        return;
+    }
+    fresh->setZoom(editor_->zoom());
+    fresh->setView(editor_->view());
+    fresh->setInkMode(editor_->inkMode());
+    fresh->setGeometry(rect());
+    const int scrolled = editor_->verticalScrollBar()->value();
+    const bool focused = editor_->hasFocus();
+    delete editor_.data();
+    editor_ = fresh;
+    editor_->show();
+    editor_->verticalScrollBar()->setValue(scrolled);
+    editor_->setModified(false);
+    if (focused)
+        editor_->setFocus();
+    held_ = loaded;
 }
 
 bool CNotesPreview::SaveIfModified(bool allowNaming) {
@@ -179,26 +316,23 @@ bool CNotesPreview::SaveIfModified(bool allowNaming) {
         d->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
                                                pf::MessageButtons::YesNo, pf::MessageIcon::Question,
                                                this) == pf::IdYes;
-    if (!save) {
-        snapshots_.discard();
-        return true;
-    }
     int error = 0;
-    if (NoteFile::write(currentPath_, *editor_, &error)) {
-        holdNote(currentPath_);
+    if (!save || saveNote(currentPath_, &error) || !editor_) {
         snapshots_.discard();
         return true;
     }
     // The editor is replaced or let go after this: keep what could not be saved, then say
-    // where it went.
+    // why the save failed and where the copy went.
     const std::optional<std::filesystem::path> copy = NoteRecovery::keep(currentPath_, *editor_);
     if (copy)
         snapshots_.discard();
     // Unattended, nobody reads a message or could answer for the edits: the snapshot has them.
     if (d->Unattended)
         return true;
-    QString text = QStringLiteral("Could not save Note: ") + NoteFile::failureReason(error) +
-                   QStringLiteral(".\n");
+    QString text = QStringLiteral("Could not save Note");
+    if (error)
+        text += QStringLiteral(": ") + NoteFile::failureReason(error);
+    text += QStringLiteral(".\n");
     if (copy)
         text +=
             QStringLiteral("A copy of it was kept in ") + QString::fromStdString(copy->string());
@@ -302,6 +436,8 @@ void CNotesPreview::focusEditor() {
 
 void CNotesPreview::holdNote(const QString& path) {
     currentPath_ = path;
+    removedOutside_ = false;
+    watcher_.watch(path);
     if (editor_)
         editor_->setReadOnly(false);
     if (pf::FrameWindow* frame = document() ? document()->frame() : nullptr)
@@ -310,6 +446,10 @@ void CNotesPreview::holdNote(const QString& path) {
 
 void CNotesPreview::holdNoNote() {
     currentPath_.clear();
+    removedOutside_ = false;
+    held_.reset();
+    heldPath_.clear();
+    watcher_.watch({});
     isNewNote_ = false;
     if (editor_)
         editor_->setReadOnly(true, QString::fromLatin1(NoNoteText));

@@ -2,13 +2,20 @@
 
 #include "notepane/EditorCommands.hpp"
 #include "notepane/NoteFile.hpp"
+#include "notepane/NoteFingerprint.hpp"
 #include "notepane/SnapshotWriter.hpp"
 #include "platform/framework/View.hpp"
+#include "platform/storage/FileWatcher.hpp"
 
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class CQuilleryDoc;
+
+namespace pf {
+struct LocalTime;
+}
 
 namespace pf {
 class CommandBar;
@@ -38,7 +45,10 @@ public:
     /// pane then holds no note.
     bool LoadNote(QString path);
     /// Writes the editor's content to `path`; false after "Could not save Note", with the
-    /// file, CurrentPath and the title as they were.
+    /// file, CurrentPath and the title as they were. When another program changed the file
+    /// since it was loaded or saved here, it is left alone: the content goes to a conflict
+    /// copy beside it, which the pane then holds, and a message says so. When another program
+    /// removed it, it is written back only after the person agrees.
     bool SaveNote(QString path);
     /// Saves the open note if it is modified, asking unless auto-save is on; with
     /// `allowNaming`, a new note is first named after its first line. What fails to save is
@@ -58,6 +68,14 @@ public:
     const QString& CurrentPath() const { return currentPath_; }
     /// True while the editor holds a new note not yet named after its first line.
     bool IsNewNote() const { return isNewNote_; }
+
+    /// Looks at the open note's file after the watcher saw it change: reloads it quietly,
+    /// keeping the view, when the pane holds no unsaved edits; keeps the content as unsaved,
+    /// and says so, when the file was removed.
+    void CheckOutsideChange();
+    /// The name of the conflict copy of the note at `path` saved at `time`:
+    /// "<name> (conflict yyyy-MM-dd HH-mm-ss).pwi" in the same folder, numbered when taken.
+    static QString ConflictCopyPath(const QString& path, const pf::LocalTime& time);
 
     /// The main window's title for the note at `path`: "QX-" and its file name (the whole path
     /// when it holds no backslash).
@@ -91,6 +109,15 @@ private:
     void focusEditor();
     /// The note file most recently loaded or saved: CurrentPath and the title name it.
     void holdNote(const QString& path);
+    /// SaveNote; with `error`, a failed write is not told but its system error code given
+    /// (0 when it was told already, or the person chose not to write). `path` is a copy: the
+    /// save may change CurrentPath.
+    bool saveNote(QString path, int* error);
+    /// Saves the content as a conflict copy of `path`, which another program changed.
+    bool saveConflictCopy(const QString& path);
+    /// Reads the changed note into a new editor and, when it reads whole, shows it in place
+    /// of the old one with the same zoom, view and scroll position.
+    void reloadKeepingView();
     /// Holds no note: the editor is read-only and says so, the title names no note, and
     /// nothing written there can be saved.
     void holdNoNote();
@@ -99,5 +126,9 @@ private:
     QString currentPath_;
     bool isNewNote_ = false;
     EditorCommands commands_;
+    pf::FileWatcher watcher_;
+    std::optional<NoteFingerprint> held_; ///< what the file at heldPath_ held when last read
+    QString heldPath_;                    ///< or written here
+    bool removedOutside_ = false;         ///< the open note's file was removed by another program
     SnapshotWriter snapshots_;
 };

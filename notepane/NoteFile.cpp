@@ -1,5 +1,7 @@
 #include "notepane/NoteFile.hpp"
 
+#include "notepane/NoteFingerprint.hpp"
+#include "platform/format/Crc32c.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/storage/Storage.hpp"
@@ -16,7 +18,8 @@ quint32 codeOf(int error) {
 
 } // namespace
 
-bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor) {
+bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor, NoteFingerprint* fingerprint) {
+    const std::optional<pf::Storage::Stamp> before = pf::Storage::stamp(path);
     std::optional<pf::FileReader> file = pf::Storage::openForReading(path);
     // A file whose size cannot be read is no file that can be trusted to read whole; one
     // larger than a note can be is refused before a byte of it is read.
@@ -27,10 +30,19 @@ bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor) {
         return true;
     StreamContext context{&*file, nullptr};
     pf::ink::EditStream stream{reinterpret_cast<quintptr>(&context), 0, StreamInCallback};
-    return editor->streamIn(NOTE_STREAM_FLAGS, stream) && stream.error == 0;
+    if (!editor->streamIn(NOTE_STREAM_FLAGS, stream) || stream.error != 0)
+        return false;
+    if (fingerprint) {
+        // A file that changed while it was read keeps no stamp: its bytes decide later.
+        const std::optional<pf::Storage::Stamp> after = pf::Storage::stamp(path);
+        *fingerprint = NoteFingerprint(before == after ? before : std::nullopt, context.checksum,
+                                       context.size);
+    }
+    return true;
 }
 
-bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, int* error) {
+bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, Write mode,
+                     NoteFingerprint* fingerprint, int* error) {
     int failed = 0;
     const bool written = [&] {
         std::optional<pf::AtomicFile> file = pf::Storage::createForWriting(path);
@@ -45,17 +57,19 @@ bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, int* error
             failed = file->error() ? file->error() : int(stream.error);
             return false;
         }
-        if (!file->commit()) {
+        if (!(mode == Write::Replacing ? file->commit() : file->commitWithoutReplacing())) {
             failed = file->error();
             return false;
         }
+        if (fingerprint)
+            *fingerprint =
+                NoteFingerprint(pf::Storage::stamp(path), context.checksum, context.size);
         return true;
     }();
     if (error)
         *error = written ? 0 : failed ? failed : EIO;
     return written;
 }
-
 QString NoteFile::failureReason(int error) {
     switch (error) {
     case ENOSPC:
@@ -95,6 +109,9 @@ quint32 NoteFile::StreamInCallback(quintptr cookie, quint8* buffer, qint32 count
     if (read < 0)
         return codeOf(context->reader->error());
     *done = qint32(read);
+    context->checksum = pf::ink::Crc32c::update(
+        context->checksum, QByteArrayView(reinterpret_cast<const char*>(buffer), read));
+    context->size += read;
     return 0;
 }
 
@@ -104,5 +121,8 @@ quint32 NoteFile::StreamOutCallback(quintptr cookie, quint8* buffer, qint32 coun
     if (!context->writer->write(QByteArrayView(reinterpret_cast<const char*>(buffer), count)))
         return codeOf(context->writer->error());
     *done = count;
+    context->checksum = pf::ink::Crc32c::update(
+        context->checksum, QByteArrayView(reinterpret_cast<const char*>(buffer), count));
+    context->size += count;
     return 0;
 }

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
+
+class NoteFingerprint;
 
 namespace pf {
 class AtomicFile;
@@ -22,13 +25,20 @@ public:
     /// The format flags of both stream directions: the editor's note format.
     static constexpr quint32 NOTE_STREAM_FLAGS = pf::ink::StreamFormatNote;
 
+    enum class Write { Replacing, NeverReplacing };
+
     /// Streams the note at `path` into `editor` (none: the file is only opened). False when
     /// the file cannot be opened, cannot be read whole, or is not a note the editor can read.
-    static bool read(const QString& path, pf::ink::InkEditor* editor);
+    /// `fingerprint`, when given, receives what the bytes read were.
+    static bool read(const QString& path, pf::ink::InkEditor* editor,
+                     NoteFingerprint* fingerprint = nullptr);
     /// Writes the editor's whole content to `path` atomically: on any failure, a failing
     /// write inside the stream included, the file at `path` stays as it was, and `error` (when
-    /// given) holds the system error code.
-    static bool write(const QString& path, pf::ink::InkEditor& editor, int* error = nullptr);
+    /// given) holds the system error code. NeverReplacing fails (EEXIST) when anything is at
+    /// `path`. `fingerprint`, when given, receives what the file written holds.
+    static bool write(const QString& path, pf::ink::InkEditor& editor,
+                      Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr,
+                      int* error = nullptr);
     /// Why a write failed, in words for the person: "no space left on the device" and the like.
     static QString failureReason(int error);
     /// The bytes a write would put in the file; nullopt when the editor cannot give them.
@@ -46,5 +56,7 @@ private:
     struct StreamContext {
         pf::FileReader* reader = nullptr;
         pf::AtomicFile* writer = nullptr;
+        std::uint32_t checksum = 0; ///< of the bytes streamed so far
+        std::int64_t size = 0;
     };
 };

@@ -11,6 +11,7 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
+#include "tree/LiveTree.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
 
@@ -26,8 +27,13 @@ constexpr int StateImageWidth = 16;
 
 CQuilleryView::CQuilleryView()
     : pf::TreeControlView(PreCreateWindow(DefaultViewStyle)),
-      contextMenu_(std::make_unique<TreeContextMenu>(*this, noteMap_)) {
+      contextMenu_(std::make_unique<TreeContextMenu>(*this, noteMap_)),
+      liveTree_(std::make_unique<LiveTree>([this] {
+          // Items must stay put under a label being edited and under a waiting prompt.
+          return !treeControl().editedItem() && !pf::Prompts::isShowing();
+      })) {
     setObjectName(QStringLiteral("tree"));
+    connect(liveTree_.get(), &LiveTree::foldersChanged, this, &CQuilleryView::UpdateFolders);
 }
 
 CQuilleryView::~CQuilleryView() {
@@ -79,8 +85,10 @@ void CQuilleryView::Refresh() {
     tree.deleteAllItems();
     // Every item is gone, so every entry is stale; the scan writes the entries anew.
     noteMap_.removeAll();
+    scannedFolders_.clear();
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
+    liveTree_->watch(scannedFolders_);
     contextMenu_->treeRebuilt();
     if (!stateImages_) {
         res::initPictures();
@@ -114,33 +122,155 @@ void CQuilleryView::ShowNote(const QString& path) {
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
+    const bool showAll = doc && doc->ShowAllFolders != 0;
+    // A folder that cannot be listed counts as empty, and so does a link back into a folder
+    // above it: shown at most as an empty folder, never entered, so no cycle traps the scan.
+    Storage::FileId id;
+    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder, &id);
+    if (!entries || !scannedFolders_.enter(folder, id))
+        return showAll;
     bool show = false;
-    // A folder that cannot be listed counts as empty. Links are never Folder entries, so a
-    // link cycle cannot trap the scan.
-    if (const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder)) {
-        for (const Storage::Entry& entry : *entries) {
-            if (entry.kind == Storage::Kind::Folder) {
-                const TreeItem item = tree.insertItem(entry.name, parent);
-                tree.setStateImage(item, IMG_FOLDER_CLOSED);
-                QString path = DevicePath(folder).child(entry.name).toString();
-                if (ScanFolder(path, item)) {
-                    noteMap_.set(item, path);
-                    show = true;
-                } else {
-                    tree.deleteItem(item);
-                }
-            } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
-                const TreeItem item = tree.insertItem(entry.name, parent);
-                QString path = DevicePath(folder).child(entry.name).toString();
-                tree.setStateImage(item, IMG_NOTE);
-                if (doc && doc->ActiveFileName == path)
-                    itemToSelect_ = item;
+    for (const Storage::Entry& entry : *entries) {
+        if (entry.kind == Storage::Kind::Folder) {
+            const TreeItem item = tree.insertItem(entry.name, parent);
+            tree.setStateImage(item, IMG_FOLDER_CLOSED);
+            QString path = DevicePath(folder).child(entry.name).toString();
+            if (ScanFolder(path, item)) {
                 noteMap_.set(item, path);
                 show = true;
+            } else {
+                tree.deleteItem(item);
             }
+        } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
+            const TreeItem item = tree.insertItem(entry.name, parent);
+            QString path = DevicePath(folder).child(entry.name).toString();
+            tree.setStateImage(item, IMG_NOTE);
+            if (doc && doc->ActiveFileName == path)
+                itemToSelect_ = item;
+            noteMap_.set(item, path);
+            show = true;
         }
     }
-    return (doc && doc->ShowAllFolders != 0) || show;
+    return showAll || show;
+}
+
+std::optional<TreeItem> CQuilleryView::itemOfFolder(const QString& folder) const {
+    if (folder == rootPath_)
+        return TreeItem();
+    if (!DevicePath(folder).isWithin(DevicePath(rootPath_)))
+        return std::nullopt;
+    const pf::TreeControl& tree = treeControl();
+    TreeItem item;
+    DevicePath path(rootPath_);
+    const QStringView below = QStringView(folder).mid(
+        rootPath_.endsWith(u'\\') ? rootPath_.size() : rootPath_.size() + 1);
+    for (const QStringView name : below.split(u'\\')) {
+        path = path.child(name);
+        TreeItem child = tree.firstChild(item);
+        while (child && noteMap_.lookup(child) != path.toString())
+            child = tree.nextSibling(child);
+        if (!child)
+            return std::nullopt;
+        item = child;
+    }
+    return item;
+}
+
+void CQuilleryView::UpdateFolders(const QStringList& folders) {
+    ++folderUpdates_;
+    const TreeItem keepSelect = itemToSelect_;
+    for (const QString& changed : folders) {
+        // A folder without an item (hidden for want of notes) is brought in through the
+        // nearest folder above it that has one, which scans it as a new entry.
+        QString folder = changed;
+        std::optional<TreeItem> item = itemOfFolder(folder);
+        while (!item && folder != rootPath_ && DevicePath(folder).isWithin(DevicePath(rootPath_))) {
+            folder = DevicePath(folder).parent().toString();
+            item = itemOfFolder(folder);
+        }
+        if (item)
+            syncChildren(folder, *item);
+    }
+    itemToSelect_ = keepSelect;
+    liveTree_->watch(scannedFolders_);
+    emit storageChanged(folders);
+}
+
+void CQuilleryView::syncChildren(const QString& folder, TreeItem item) {
+    pf::TreeControl& tree = treeControl();
+    CQuilleryDoc* doc = GetDocument();
+    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder);
+    if (!entries)
+        return; // the folder itself went: the update of the folder above removes its item
+    const auto shows = [](const Storage::Entry& entry) {
+        return entry.kind == Storage::Kind::Folder ||
+               (entry.kind == Storage::Kind::File && IsNote(entry.name));
+    };
+    QHash<QString, bool> wanted; // name: is a folder
+    for (const Storage::Entry& entry : *entries)
+        if (shows(entry))
+            wanted.insert(entry.name, entry.kind == Storage::Kind::Folder);
+
+    QHash<QString, TreeItem> present;
+    bool removed = false;
+    for (TreeItem child = tree.firstChild(item); child;) {
+        const TreeItem next = tree.nextSibling(child);
+        const QString path = noteMap_.lookup(child).value_or(QString());
+        const QString name = DevicePath(path).lastComponent();
+        const bool folderItem = tree.stateImage(child) != IMG_NOTE;
+        const auto found = wanted.constFind(name);
+        // The open note keeps its item even when its file went: the pane still holds it.
+        if ((found != wanted.constEnd() && found.value() == folderItem) ||
+            (!folderItem && doc && path == doc->ActiveFileName)) {
+            present.insert(name, child);
+        } else {
+            RemoveItem(child);
+            removed = true;
+            if (folderItem)
+                scannedFolders_.forgetBelow(path);
+        }
+        child = next;
+    }
+
+    TreeItem previous;
+    for (const Storage::Entry& entry : *entries) {
+        if (!shows(entry))
+            continue;
+        if (const auto it = present.constFind(entry.name); it != present.constEnd()) {
+            previous = it.value();
+            continue;
+        }
+        const QString path = DevicePath(folder).child(entry.name).toString();
+        const TreeItem added = tree.insertItemAfter(entry.name, item, previous);
+        if (entry.kind == Storage::Kind::Folder) {
+            tree.setStateImage(added, IMG_FOLDER_CLOSED);
+            scannedFolders_.forgetBelow(path);
+            if (!ScanFolder(path, added)) {
+                tree.deleteItem(added);
+                continue;
+            }
+        } else {
+            tree.setStateImage(added, IMG_NOTE);
+        }
+        noteMap_.set(added, path);
+        previous = added;
+    }
+    // A folder emptied from outside goes as a scan would leave it out; one that was already
+    // empty (just made by New Folder) stays until the next scan, as before.
+    if (removed)
+        removeIfEmpty(item);
+}
+
+void CQuilleryView::removeIfEmpty(TreeItem item) {
+    const CQuilleryDoc* doc = GetDocument();
+    pf::TreeControl& tree = treeControl();
+    if (doc && doc->ShowAllFolders != 0)
+        return;
+    while (item && tree.childCount(item) == 0) {
+        const TreeItem parent = tree.parentItem(item);
+        RemoveItem(item);
+        item = parent;
+    }
 }
 
 int CQuilleryView::itemExpanding(pf::TreeExpandAction action, TreeItem item) {

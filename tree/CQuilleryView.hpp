@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ScannedFolders.hpp"
 #include "platform/framework/TreeControlView.hpp"
 #include "tree/NoteMap.hpp"
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 class CQuilleryDoc;
+class LiveTree;
 class TreeContextMenu;
 
 namespace pf {
@@ -50,8 +52,9 @@ public:
     /// Opens the note at `path`, saving the note being left, and selects it in the tree, which
     /// is rebuilt first so that a note just copied into the storage is listed.
     void ShowNote(const QString& path);
-    /// Adds the notes and folders of `folder` below `parent`; true when `folder` is to be
-    /// shown (it holds a note at some depth, or every folder is shown).
+    /// Adds the notes and folders of `folder` below `parent`, following links to folders but
+    /// not one that leads back into a folder above; true when `folder` is to be shown (it holds a
+    /// note at some depth, or every folder is shown).
     bool ScanFolder(const QString& folder, pf::TreeItem parent);
     /// The name pattern of the document expanded with `folderName` and the time now.
     QString FormatNoteName(const QString& folderName) const;
@@ -65,6 +68,10 @@ public:
     /// Removes `item` with everything below it, and their NoteMap entries. False when the
     /// item is not in the tree.
     bool RemoveItem(pf::TreeItem item);
+    /// Brings the items of `folders` (device paths whose entries changed) in line with the
+    /// storage, keeping the selection, the open note's item and the expanded folders, then
+    /// says so with storageChanged. The live tree calls it once per batch of changes.
+    void UpdateFolders(const QStringList& folders);
 
     const NoteMap& noteMap() const { return noteMap_; }
     /// The item that shows the marked note's picture, or none.
@@ -74,6 +81,14 @@ public:
     bool skipNextOpen() const { return skipNextOpen_ != 0; }
     /// How many times the state image list was made (once per view).
     int imageListsMade() const { return imageListsMade_; }
+    /// How many batches of changed folders UpdateFolders has brought in.
+    int folderUpdates() const { return folderUpdates_; }
+    const LiveTree& liveTree() const { return *liveTree_; }
+
+signals:
+    /// The entries of `folders` (device paths) changed on the storage, by this program or
+    /// another, and the tree now shows them; sent once per batch.
+    void storageChanged(const QStringList& folders);
 
 protected:
     int selectionChanging(pf::TreeItem oldItem, pf::TreeItem newItem) override;
@@ -88,12 +103,22 @@ private:
     void sendHint(int hint);
     bool renameOnStorage(const QString& oldPath, const QString& newName);
     void movePathsBelow(pf::TreeItem folder, const QString& oldPath, const QString& newPath);
+    /// The item that shows `folder` (null for the root folder); nullopt when none does.
+    std::optional<pf::TreeItem> itemOfFolder(const QString& folder) const;
+    /// Adds and removes the children of `item`, which shows `folder`, to match its entries.
+    void syncChildren(const QString& folder, pf::TreeItem item);
+    /// Without ShowAllFolders, removes `item` and the folders above it that were left empty.
+    /// Null (the root folder) is never removed.
+    void removeIfEmpty(pf::TreeItem item);
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;
     QString rootPath_;
     std::unique_ptr<pf::ImageList> stateImages_;
     NoteMap noteMap_;
+    ScannedFolders scannedFolders_;
     int imageListsMade_ = 0;
     std::unique_ptr<TreeContextMenu> contextMenu_;
+    std::unique_ptr<LiveTree> liveTree_;
+    int folderUpdates_ = 0;
 };

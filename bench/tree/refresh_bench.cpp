@@ -1,26 +1,35 @@
-// Refresh of the notes tree (scan and tree) against a bare recursive listing of the same
-// folders through the storage (the same directory reads, no tree). The tree: 100,000 notes in
-// 10,000 folders (100 folders of 100 folders of 10 notes), with three other files in each
-// folder. The "ratio" counter is Refresh's time over the listing's; the goal is at most 1.5.
+// Refresh of the notes tree (scan and tree) against a bare walk of the same folders with the
+// system calls alone: each folder opened with openat relative to its parent, read with
+// getdents64, notes told by their names; no Qt, none of the code under test. Two trees:
+// 100,000 notes in 10,000 folders (100 folders of 100 folders of 10 notes, with three other
+// files in each folder), and a chain of 800 nested folders with a note in each. "ratio" is
+// Refresh's time over the walk's; "bytes_per_item" the heap a tree item takes.
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
 #include "platform/device/Device.hpp"
-#include "platform/storage/Storage.hpp"
 #include "tree/CQuilleryView.hpp"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const QString Root = QStringLiteral("\\My Documents");
+const QString ChainRoot = QStringLiteral("\\Chain");
 const QString EmptyRoot = QStringLiteral("\\Empty");
+constexpr int ChainDepth = 800;
 constexpr int Folders = 100;    // top level
 constexpr int Subfolders = 100; // in each top-level folder
 constexpr int Notes = 10;       // in each subfolder
@@ -44,21 +53,42 @@ void generate(const std::filesystem::path& storage) {
                 touch(sub / other);
         }
     }
+    std::filesystem::path link = storage / "Chain";
+    for (int d = 0; d < ChainDepth; ++d) {
+        link /= "f";
+        std::filesystem::create_directories(link);
+        touch(link / "n.pwi");
+    }
 }
 
-// What Refresh reads, with nothing built: every folder listed, paths formed, notes tested.
-std::size_t listAll(const QString& folder) {
+// The plain walk: folders and notes under the folder open at `dir`, which it closes.
+std::size_t bareWalk(int dir) {
     std::size_t found = 0;
-    if (const auto entries = pf::Storage::list(folder)) {
-        for (const pf::Storage::Entry& entry : *entries) {
-            QString path = folder + u'\\' + entry.name;
-            if (entry.kind == pf::Storage::Kind::Folder)
-                found += 1 + listAll(path);
-            else if (entry.kind == pf::Storage::Kind::File && path.endsWith(u".pwi"))
-                ++found;
-            benchmark::DoNotOptimize(path);
+    // On the heap: a chain of folders nests the walk hundreds deep.
+    std::vector<char> space(32768);
+    char* buffer = space.data();
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buffer, space.size());
+        if (n <= 0)
+            break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (entry->d_type == DT_DIR) {
+                const int child =
+                    ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0)
+                    found += 1 + bareWalk(child);
+            } else if (entry->d_type == DT_REG) {
+                const std::size_t length = std::strlen(name);
+                found += length > 4 && std::strcmp(name + length - 4, ".pwi") == 0;
+            }
         }
     }
+    ::close(dir);
     return found;
 }
 
@@ -71,9 +101,14 @@ std::size_t heapInUse() {
 }
 
 void BM_Refresh(benchmark::State& state) {
+    const bool chain = state.range(0) == 1;
+    const QString root = chain ? ChainRoot : Root;
+    const std::filesystem::path host =
+        pf::Device::storageRoot() / (chain ? "Chain" : "My Documents");
     CQuilleryDoc doc;
     doc.rootFolder = EmptyRoot;
-    doc.ActiveFileName = Root + "\\Folder 99\\Sub 99\\Note 9.pwi";
+    doc.ActiveFileName =
+        chain ? ChainRoot + "\\f\\n.pwi" : Root + "\\Folder 99\\Sub 99\\Note 9.pwi";
     CQuilleryView view;
     view.attachTo(&doc);
     view.resize(240, 180);
@@ -83,12 +118,12 @@ void BM_Refresh(benchmark::State& state) {
 
     // Memory: the whole tree against the empty one.
     const std::size_t before = heapInUse();
-    doc.rootFolder = Root;
+    doc.rootFolder = root;
     doc.updateAllViews(nullptr, HINT_ROOT_CHANGED);
     QCoreApplication::processEvents();
     const std::size_t after = heapInUse();
     const int items = view.treeControl().itemCount();
-    if (items != Folders * (Subfolders * (Notes + 1) + 1))
+    if (items != (chain ? 2 * ChainDepth : Folders * (Subfolders * (Notes + 1) + 1)))
         state.SkipWithError("the tree is not the generated one");
 
     double refresh = 0, listing = 0;
@@ -97,7 +132,8 @@ void BM_Refresh(benchmark::State& state) {
         view.Refresh();
         QCoreApplication::processEvents(); // the view shows the rebuilt tree
         const Clock::time_point t1 = Clock::now();
-        const std::size_t listed = listAll(Root);
+        const std::size_t listed =
+            bareWalk(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const Clock::time_point t2 = Clock::now();
         if (listed != std::size_t(items))
             state.SkipWithError("the listing and the tree differ");
@@ -107,13 +143,19 @@ void BM_Refresh(benchmark::State& state) {
     }
     const auto n = double(state.iterations());
     state.counters["refresh_ms"] = refresh / n * 1e3;
-    state.counters["listing_ms"] = listing / n * 1e3;
+    state.counters["walk_ms"] = listing / n * 1e3;
     state.counters["ratio"] = refresh / listing;
     state.counters["items"] = items;
     state.counters["bytes_per_item"] = double(after - before) / items;
 }
 
-BENCHMARK(BM_Refresh)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Refresh)
+    ->ArgName("chain")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 } // namespace
 

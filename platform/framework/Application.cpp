@@ -4,11 +4,16 @@
 #include "platform/framework/Document.hpp"
 #include "platform/framework/FrameWindow.hpp"
 #include "platform/framework/SingleDocTemplate.hpp"
+#include "platform/framework/SingleInstance.hpp"
 #include "platform/prompts/Prompts.hpp"
+#include "platform/storage/LeftoverSweep.hpp"
 #include "platform/system/TerminationSignals.hpp"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QTimer>
 
 namespace pf {
@@ -32,7 +37,28 @@ Application* Application::instance() {
 }
 
 int Application::runWindow(int argc, char** argv) {
+    const QDateTime started = QDateTime::currentDateTime();
     QApplication qapp(argc, argv);
+    // Two programs on one device folder would save over each other's notes.
+    takeName();
+    SingleInstance instance(Device::folder());
+    switch (instance.claim(qapp.arguments(), QDir::currentPath())) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Unreachable:
+    case SingleInstance::Outcome::Failed:
+        QTextStream(stderr) << instance.message() << "\n";
+        Prompts::messageBox(instance.message(), MessageButtons::Ok, MessageIcon::Error);
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &qapp,
+                     [this](const QStringList& arguments, const QString& workingFolder) {
+                         onArgumentsHandedOver(arguments, workingFolder);
+                     });
+    // Only this program saves on this device folder now: what older saves left goes.
+    LeftoverSweep::run(started);
     if (Device::isNew())
         onNewDevice();
     if (!start())
@@ -42,9 +68,13 @@ int Application::runWindow(int argc, char** argv) {
     return qapp.exec();
 }
 
-bool Application::start() {
+void Application::takeName() {
     appName_ = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     Prompts::setCaption(appName_);
+}
+
+bool Application::start() {
+    takeName();
     if (!initInstance())
         return false;
     if (FrameWindow* frame = mainWindow())

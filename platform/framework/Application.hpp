@@ -3,6 +3,7 @@
 #include "platform/framework/CommandTarget.hpp"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace pf {
@@ -28,10 +29,18 @@ public:
     virtual bool initInstance() = 0;
     /// Called by run, before initInstance, when the device folder was just created.
     virtual void onNewDevice() {}
+    /// A later start of the program on the same device folder handed over its command line
+    /// (with the folder it was started in) instead of running beside this one.
+    virtual void onArgumentsHandedOver(const QStringList& arguments, const QString& workingFolder) {
+        Q_UNUSED(arguments);
+        Q_UNUSED(workingFolder);
+    }
 
     /// Runs the window on the device folder already opened (Device::open): the Qt
     /// application, initInstance, then the event loop until the main window is gone. Returns
-    /// the exit code.
+    /// the exit code. When the program already runs on that device folder, this start hands
+    /// its command line to that one and ends (0), or ends with a message (1) when that one
+    /// does not answer.
     int runWindow(int argc, char** argv);
     /// Names the application and runs initInstance inside an existing Qt application (the
     /// device folder must be open). Tests start the program this way.
@@ -64,6 +73,9 @@ public:
     virtual void onTerminationSignal() { requestClose(); }
 
 private:
+    /// Names the application after its program file; message boxes carry the name.
+    void takeName();
+
     QString appName_;
     QString registryKey_;
     std::unique_ptr<SingleDocTemplate> template_;

@@ -4,18 +4,19 @@
 #include "platform/ink/StrokeOutline.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace pf::ink {
 namespace {
 
 constexpr int T = InkCache::TileSize;
-// The longest one paint spends handing out tiles.
-constexpr qint64 ScheduleNanoseconds = 4'000'000;
+// The most strokes one paint gathers for the tiles it hands out (a few milliseconds' work);
+// counted rather than timed, so that what one paint shows never depends on the machine's load.
+constexpr std::size_t GatherStrokes = 20000;
 
 int tileIndex(qreal devicePixel) {
     // Page coordinates are held within +-1e6 units, so tile numbers fit an int at any zoom.
@@ -28,6 +29,12 @@ QRect tileRange(const QRectF& device) {
     return QRect(QPoint(tileIndex(device.left()), tileIndex(device.top())),
                  QPoint(tileIndex(std::nextafter(device.right(), device.left())),
                         tileIndex(std::nextafter(device.bottom(), device.top()))));
+}
+
+// On Linux a nice value belongs to one thread: the pool's threads give way to the window's.
+void lowerThreadPriority() {
+    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, 0, 5) == 0;
+    Q_UNUSED(lowered);
 }
 
 } // namespace
@@ -200,11 +207,10 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
     const qreal ds = scale_ * dpr_;
     const int epoch = *epoch_;
     std::size_t immediateLeft = immediatePoints_;
-    QElapsedTimer spent;
-    spent.start();
+    std::size_t gathered = 0;
     for (int ty = range.top(); ty <= range.bottom(); ++ty) {
         for (int tx = range.left(); tx <= range.right(); ++tx) {
-            if (spent.nsecsElapsed() > ScheduleNanoseconds) {
+            if (gathered > GatherStrokes) {
                 // Handing out many tiles takes a while: the rest wait for the next turn of
                 // the event loop, which the window may use first.
                 if (!resumePosted_) {
@@ -230,6 +236,7 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
             std::vector<std::shared_ptr<const Stroke>> strokes =
                 strokesIn(layer, pageRectOf(k, tile.dirty.boundingRect()), hidden);
             std::size_t points = 0;
+            gathered += strokes.size();
             for (const auto& stroke : strokes)
                 points += stroke->points.size();
             const QRegion dirty = std::exchange(tile.dirty, QRegion());
@@ -244,6 +251,7 @@ void InkCache::schedule(const StrokeLayer& layer, const std::set<StrokeId>& hidd
                          strokes = std::move(strokes)]() mutable {
                 if (*epochs != epoch)
                     return;
+                lowerThreadPriority();
                 drawTile(image, origin, ds, dirty, strokes);
                 QMetaObject::invokeMethod(
                     &receiver_,

@@ -17,6 +17,8 @@ constexpr qreal SmoothTurn = 0.26;
 // Turning this far within a stretch tighter than the line is wide can wind the inner edge
 // back over itself; a disc there keeps every point of the line filled.
 constexpr qreal FoldTurn = 2.6;
+// Width changes smaller than this many device pixels are drawn as a step in the edge.
+constexpr qreal WidthStep = 0.3;
 constexpr qreal Pi = std::numbers::pi;
 
 QPointF at(const InkPoint& p) {
@@ -147,6 +149,13 @@ void StrokeOutline::join(std::size_t j, qreal& tightTurn) {
 
     if (ra != rb && !fold && std::abs(turn) < SmoothTurn) {
         const QPointF d = unit(da + db);
+        if (std::abs(ra - rb) * deviceScale_ < WidthStep) {
+            // The wider end's round shows less than the tolerance: a step in the edge will do.
+            const QPointF n = normal(d);
+            left_.insert(left_.end(), {p + ra * n, p + rb * n});
+            right_.insert(right_.end(), {p - ra * n, p - rb * n});
+            return;
+        }
         widthChange(p, d, ra, rb, 1, left_);
         widthChange(p, d, ra, rb, -1, right_);
         return;

@@ -13,12 +13,14 @@ namespace pf {
 
 namespace {
 
+constexpr std::string_view tempPrefix = ".quillery-";
+constexpr std::string_view tempSuffix = ".tmp";
+
 std::string randomTempName() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".quillery-%016llx.tmp",
-                  static_cast<unsigned long long>(generator()));
-    return name;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(generator()));
+    return std::string(tempPrefix) + digits + std::string(tempSuffix);
 }
 
 // Folder syncs are refused by some file systems; that loses no data.
@@ -27,6 +29,11 @@ bool syncFolder(int folder) {
 }
 
 } // namespace
+
+bool AtomicFile::isTemporaryName(std::string_view hostName) {
+    return hostName.size() > tempPrefix.size() + tempSuffix.size() &&
+           hostName.starts_with(tempPrefix) && hostName.ends_with(tempSuffix);
+}
 
 AtomicFile::AtomicFile(UniqueFd folder, UniqueFd file, std::string tempName, std::string target)
     : folder_(std::move(folder)), file_(std::move(file)), tempName_(std::move(tempName)),

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pf {
 
@@ -26,8 +27,15 @@ public:
     /// Puts the written content in place of the target. False when it was not put in place
     /// (the old file stays whole) or, rarely, when the folder could not be synced after it.
     bool commit();
+    /// Puts the written content at the target only when nothing is there (copies, conflict
+    /// copies): never replaces a file. False (and aborted) otherwise, with EEXIST.
+    bool commitWithoutReplacing();
     /// The system error code of the failure, 0 while none happened.
     int error() const { return error_; }
+
+    /// True for the host name of a temporary file ("`.quillery-*.tmp`"), such as one left
+    /// behind by a save that was interrupted.
+    static bool isTemporaryName(std::string_view hostName);
 
 private:
     friend class Storage;
@@ -36,8 +44,6 @@ private:
     static std::optional<AtomicFile> start(UniqueFd folder, std::string target);
     /// Syncs and closes the temporary file; false (and aborted) when that fails.
     bool finish();
-    /// Puts the temporary file at the target only when nothing is there (for copies).
-    bool commitWithoutReplacing();
     /// Removes the temporary file; the target is never touched.
     void abort();
     bool publish(bool replace);

@@ -1,5 +1,6 @@
 #include "platform/storage/Storage.hpp"
 
+#include "platform/storage/NaturalOrder.hpp"
 #include "platform/storage/RenameWithoutReplacing.hpp"
 #include "platform/storage/StoragePath.hpp"
 #include "platform/storage/Trash.hpp"
@@ -7,10 +8,12 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pf {
 
@@ -64,8 +67,8 @@ std::optional<StoragePath> parseNewEntry(const QString& path) {
     return parsed;
 }
 
-// The status of whatever is at `path`, a link itself rather than its target.
-std::optional<struct stat> statWithoutFollowing(const QString& path) {
+// The status of whatever is at `path`: a link itself, or with `follow` what it leads to.
+std::optional<struct stat> statOf(const QString& path, bool follow) {
     const std::optional<StoragePath> parsed = parse(path);
     if (!parsed)
         return std::nullopt;
@@ -77,7 +80,7 @@ std::optional<struct stat> statWithoutFollowing(const QString& path) {
     struct stat st {};
     const int result = parsed->isRoot() ? ::fstat(parent.get(), &st)
                                         : ::fstatat(parent.get(), parsed->leaf().c_str(), &st,
-                                                    AT_SYMLINK_NOFOLLOW);
+                                                    follow ? 0 : AT_SYMLINK_NOFOLLOW);
     if (result != 0) {
         fail();
         return std::nullopt;
@@ -127,6 +130,69 @@ Storage::Kind kindOf(mode_t mode) {
     if (S_ISREG(mode))
         return Storage::Kind::File;
     return S_ISDIR(mode) ? Storage::Kind::Folder : Storage::Kind::Other;
+}
+
+// Fills in the kind of the entry `name` of `folder` from the listing's type, following a
+// link; an entry whose status cannot be read stays Other.
+void classify(int folder, const char* name, unsigned char type, Storage::Entry& entry) {
+    if (type == DT_REG) {
+        entry.kind = Storage::Kind::File;
+        return;
+    }
+    if (type == DT_DIR) {
+        entry.kind = Storage::Kind::Folder;
+        return;
+    }
+    struct stat st {};
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        if (!S_ISLNK(st.st_mode)) {
+            entry.kind = kindOf(st.st_mode);
+            return;
+        }
+    } else if (type != DT_LNK) {
+        return;
+    }
+    entry.link = true;
+    // A dangling or looping link has no status of its own to follow: it stays Other.
+    if (::fstatat(folder, name, &st, 0) == 0)
+        entry.kind = kindOf(st.st_mode);
+}
+
+constexpr int maxLinkHops = 40; // the kernel's own limit on links followed in one path
+
+// Moves `folder` and `leaf` along the links at `leaf` to the file they finally name, which
+// may not exist yet. False with errno set when a link cannot be read or leads nowhere usable.
+bool followLinks(UniqueFd& folder, std::string& leaf) {
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat st {};
+        if (::fstatat(folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT; // nothing there: the file is created at this name
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlinkat(folder.get(), leaf.c_str(), target.data(), PATH_MAX);
+        if (length < 0)
+            return false;
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t cut = target.rfind('/');
+        std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+        if (name.empty() || name == "." || name == "..") {
+            errno = EISDIR; // a link written as a folder ("dir/", "..") is not a file
+            return false;
+        }
+        if (cut != std::string::npos) {
+            const std::string dir = cut == 0 ? std::string("/") : target.substr(0, cut);
+            UniqueFd next(::openat(folder.get(), dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!next.isValid())
+                return false;
+            folder = std::move(next);
+        }
+        leaf = std::move(name);
+    }
+    errno = ELOOP;
+    return false;
 }
 
 // Removes `name` in `folder` and, for a folder, everything in it, following no link.
@@ -211,7 +277,7 @@ std::optional<std::filesystem::path> Storage::hostPath(const QString& path) {
     return parsed->host();
 }
 
-std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder) {
+std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed) {
     const std::optional<StoragePath> parsed = parse(folder);
     if (!parsed)
         return std::nullopt;
@@ -226,25 +292,23 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder) 
         return std::nullopt;
     }
     fd.release();
+    struct stat self {};
+    if (listed && ::fstat(::dirfd(dir), &self) == 0)
+        *listed = {static_cast<std::uint64_t>(self.st_dev),
+                   static_cast<std::uint64_t>(self.st_ino)};
     std::vector<Entry> entries;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (isDot(entry->d_name))
+        if (isDot(entry->d_name) || AtomicFile::isTemporaryName(entry->d_name))
             continue;
         std::optional<QString> name = deviceName(entry->d_name);
         if (!name)
             continue;
-        Kind kind = Kind::Other;
-        if (entry->d_type == DT_REG) {
-            kind = Kind::File;
-        } else if (entry->d_type == DT_DIR) {
-            kind = Kind::Folder;
-        } else if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                kind = kindOf(st.st_mode);
-        }
-        entries.push_back({std::move(*name), kind});
+        Entry listedEntry{std::move(*name), Kind::Other};
+        const int saved = errno;
+        classify(::dirfd(dir), entry->d_name, entry->d_type, listedEntry);
+        errno = saved;
+        entries.push_back(std::move(listedEntry));
         errno = 0;
     }
     const int readError = errno;
@@ -253,19 +317,34 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder) 
         fail(readError);
         return std::nullopt;
     }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return naturalLess(a.name, b.name); });
     succeed();
     return entries;
 }
 
 bool Storage::exists(const QString& path) {
-    return statWithoutFollowing(path).has_value();
+    return statOf(path, false).has_value();
 }
 
 bool Storage::isFolder(const QString& path) {
-    const std::optional<struct stat> st = statWithoutFollowing(path);
+    const std::optional<struct stat> st = statOf(path, true);
     if (!st)
         return false;
     return S_ISDIR(st->st_mode) ? succeed() : fail(ENOTDIR);
+}
+
+std::optional<Storage::Stamp> Storage::stamp(const QString& path) {
+    const std::optional<struct stat> st = statOf(path, true);
+    if (!st)
+        return std::nullopt;
+    const auto ns = [](const timespec& t) {
+        return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return Stamp{{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino)},
+                 st->st_size,
+                 ns(st->st_mtim),
+                 ns(st->st_ctim)};
 }
 
 bool Storage::createFolder(const QString& path) {
@@ -285,8 +364,7 @@ std::optional<FileReader> Storage::openForReading(const QString& path) {
         return std::nullopt;
     }
     // Non-blocking so that a FIFO cannot hang the open; checked to be a regular file below.
-    UniqueFd fd(::openat(parent.get(), parsed->leaf().c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::openat(parent.get(), parsed->leaf().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd.isValid() || ::fstat(fd.get(), &st) != 0) {
         fail();
@@ -310,13 +388,15 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
     if (!parsed)
         return std::nullopt;
     UniqueFd parent = parsed->openParent();
-    if (!parent.isValid()) {
+    // The temporary file goes beside the file a link leads to, so the rename replaces that
+    // file and the link stays.
+    std::string leaf = parsed->leaf();
+    if (!parent.isValid() || !followLinks(parent, leaf)) {
         fail();
         return std::nullopt;
     }
     struct stat st {};
-    const bool present =
-        ::fstatat(parent.get(), parsed->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool present = ::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     // A file made here keeps the portable rule; one from elsewhere is saved under its name.
     if (!present && !isValidName(lastName(path))) {
         fail(EINVAL);
@@ -333,12 +413,12 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
             fail(EACCES);
             return std::nullopt;
         }
-        if (::faccessat(parent.get(), parsed->leaf().c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(parent.get(), leaf.c_str(), W_OK, AT_EACCESS) != 0) {
             fail(); // EACCES, or EROFS on a read-only device
             return std::nullopt;
         }
     }
-    std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), parsed->leaf());
+    std::optional<AtomicFile> file = AtomicFile::start(std::move(parent), std::move(leaf));
     if (!file) {
         fail();
         return std::nullopt;
@@ -418,6 +498,15 @@ bool Storage::removeFile(const QString& path) {
 
 bool Storage::removeTree(const QString& path) {
     return atEntry(path, [](int parent, const char* leaf) {
+        struct stat st {};
+        if (::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            // A link to a folder goes as a link; what it leads to stays whole.
+            if (::fstatat(parent, leaf, &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+            return ::unlinkat(parent, leaf, 0) == 0;
+        }
         const int fd = ::openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         return fd >= 0 && removeContents(fd) && ::unlinkat(parent, leaf, AT_REMOVEDIR) == 0;
     });

@@ -3,8 +3,10 @@
 #include "platform/storage/AtomicFile.hpp"
 #include "platform/storage/FileReader.hpp"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -16,17 +18,38 @@ namespace pf {
 ///
 /// A device path starts with "\" and separates its components with "\"; "\" alone is the
 /// root. A path with an empty, "." or ".." component, or with a character the handheld's
-/// file system refuses, makes every operation fail. Symbolic links on the host are never
-/// followed: not inside a path, not at its end, not while deleting a folder.
+/// file system refuses, makes every operation fail. Symbolic links on the host are followed
+/// for listing, reading and writing, as a file manager does; deleting or moving a link acts on
+/// the link itself, and deleting a folder never follows a link inside it.
 ///
 /// Nothing throws. Every operation sets `lastError()`: 0 on success, else the errno of the
 /// failure (EINVAL for a refused path).
 class Storage {
 public:
     enum class Kind { File, Folder, Other };
+    /// Which file system object something is: equal for two paths that lead to the same one.
+    struct FileId {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FileId&) const = default;
+        friend std::size_t qHash(const FileId& id, std::size_t seed = 0) noexcept {
+            return qHashMulti(seed, id.device, id.inode);
+        }
+    };
+    /// What a file looked like at one moment: a change of content or a replacement by another
+    /// file changes it (the change time moves on every write and rename).
+    struct Stamp {
+        FileId id;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
     struct Entry {
         QString name;
+        /// For a link, the kind of what it leads to; a dangling or looping link is Other.
         Kind kind;
+        bool link = false;
     };
 
     /// True when `name` keeps the portable rule of the handheld's file system: the rule for
@@ -40,31 +63,39 @@ public:
     /// The host path of a device path, or nullopt when the path is refused.
     static std::optional<std::filesystem::path> hostPath(const QString& path);
 
-    /// The entries of a folder in the order the host yields them; a symbolic link is Other.
-    static std::optional<std::vector<Entry>> list(const QString& folder);
-    /// True when anything (file, folder, link) is at `path`.
+    /// The entries of a folder in natural order (see naturalCompare), the same on every
+    /// listing; the storage's temporary files are left out. `listed`, when given, receives
+    /// which folder was listed, so that a scan can tell a link back into a folder it is in.
+    static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr);
+    /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
-    /// True when a folder (not a link to one) is at `path`.
+    /// True when a folder, or a link to one, is at `path`.
     static bool isFolder(const QString& path);
+    /// The stamp of the file or folder at `path` (a link followed); nullopt when nothing is
+    /// there.
+    static std::optional<Stamp> stamp(const QString& path);
     /// Creates the folder `path` in its existing parent; fails when anything is there.
     static bool createFolder(const QString& path);
 
     /// Opens an existing regular file for reading.
     static std::optional<FileReader> openForReading(const QString& path);
-    /// Starts writing `path` as a whole: the content replaces the file on commit only.
-    /// Fails when the folder is missing or a folder or link is at `path`.
+    /// Starts writing `path` as a whole: the content replaces the file on commit only. A link
+    /// at `path` is followed and the file it leads to is written, the link staying a link.
+    /// Fails when the folder is missing or a folder (or a link to one) is at `path`.
     static std::optional<AtomicFile> createForWriting(const QString& path);
 
-    /// Moves a file or a folder with everything in it; fails when anything is at `to`.
+    /// Moves a file or a folder with everything in it (a link as the link itself); fails when
+    /// anything is at `to`.
     static bool move(const QString& from, const QString& to);
     /// Copies a regular file; fails when anything is at `to`. A half copy never shows.
     static bool copyFile(const QString& from, const QString& to);
     /// Creates a regular file holding `bytes`; fails when anything is at `path`. A half file
     /// never shows.
     static bool createFile(const QString& path, QByteArrayView bytes);
-    /// Deletes a file (or a link); refuses a folder.
+    /// Deletes a file (or a link, never what it leads to); refuses a folder.
     static bool removeFile(const QString& path);
-    /// Deletes a folder with everything in it; links inside are removed, not followed.
+    /// Deletes a folder with everything in it; links inside are removed, not followed. For a
+    /// link to a folder, only the link is removed.
     static bool removeTree(const QString& path);
     /// Moves a file or a folder with everything in it to the desktop's trash on the same file
     /// system (see Trash). Fails with EXDEV when that file system has no trash to be had.

@@ -41,10 +41,12 @@ UniqueFd StoragePath::openPrefix(std::size_t count) const {
         return {};
     }
     // Folders on the way are only passed through (O_PATH); the last one is opened for reading.
+    // A link to a folder is followed, as a file manager does; the components themselves are
+    // checked names, so only a link someone placed in the storage leads outside it.
     const auto flags = [count](std::size_t depth) {
-        return (depth < count ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        return (depth < count ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC;
     };
-    UniqueFd folder(::open(Device::storageRoot().c_str(), flags(0) & ~O_NOFOLLOW));
+    UniqueFd folder(::open(Device::storageRoot().c_str(), flags(0)));
     for (std::size_t i = 0; i < count && folder.isValid(); ++i)
         folder = UniqueFd(::openat(folder.get(), parts_[i].c_str(), flags(i + 1)));
     return folder;

@@ -12,8 +12,9 @@ namespace pf {
 
 /// A checked device path, split into the host (UTF-8) names of its components.
 ///
-/// Folders are opened one component at a time from the storage root, never following a
-/// symbolic link, so a resolved path cannot lead outside the storage root.
+/// Folders are opened one component at a time from the storage root. A component is a checked
+/// name (never "..", never a separator), so a path leads outside the storage root only through
+/// a symbolic link that someone placed in it, which is followed as a file manager does.
 class StoragePath {
 public:
     /// Checks and splits a device path; nullopt when any component is refused.

@@ -84,6 +84,14 @@ TreeItem TreeControl::insertItem(const QString& text, TreeItem parent) {
     return owner ? model_->insert(owner, text)->item : TreeItem();
 }
 
+TreeItem TreeControl::insertItemAfter(const QString& text, TreeItem parent, TreeItem after) {
+    TreeModel::Node* owner = parent ? model_->find(parent) : model_->root();
+    TreeModel::Node* previous = after ? model_->find(after) : nullptr;
+    if (!owner || (after && (!previous || previous->parent != owner)))
+        return {};
+    return model_->insert(owner, text, previous ? previous->row + 1 : 0)->item;
+}
+
 bool TreeControl::deleteItem(TreeItem item) {
     TreeModel::Node* node = model_->find(item);
     if (!node)

@@ -48,6 +48,9 @@ public:
     /// Adds an item with `text` after the last child of `parent` (null: the top level).
     /// Null when `parent` is not in the tree.
     TreeItem insertItem(const QString& text, TreeItem parent = {});
+    /// Adds an item with `text` under `parent` right after its child `after` (null: as the
+    /// first child). Null when `parent` is not in the tree or `after` is not its child.
+    TreeItem insertItemAfter(const QString& text, TreeItem parent, TreeItem after);
     /// Removes `item` and everything below it. False when it is not in the tree.
     bool deleteItem(TreeItem item);
     /// Removes every item; nothing is selected afterwards.

@@ -10,7 +10,7 @@ TreeModel::Node* TreeModel::find(TreeItem item) const {
     return item ? nodes_.value(item.id(), nullptr) : nullptr;
 }
 
-TreeModel::Node* TreeModel::insert(Node* parent, const QString& text) {
+TreeModel::Node* TreeModel::insert(Node* parent, const QString& text, int row) {
     if (nodes_.isEmpty() && !holding_) {
         // The view shows an empty model: keep it so until publish().
         holding_ = true;
@@ -20,11 +20,14 @@ TreeModel::Node* TreeModel::insert(Node* parent, const QString& text) {
     node->item = TreeItem(nextId_++);
     node->text = text;
     node->parent = parent;
-    node->row = static_cast<int>(parent->children.size());
+    const int count = static_cast<int>(parent->children.size());
+    node->row = row < 0 || row > count ? count : row;
     Node* raw = node.get();
     if (!holding_)
         beginInsertRows(indexOf(parent), raw->row, raw->row);
-    parent->children.push_back(std::move(node));
+    parent->children.insert(parent->children.begin() + raw->row, std::move(node));
+    for (int i = raw->row + 1; i <= count; ++i)
+        parent->children[i]->row = i;
     nodes_.insert(raw->item.id(), raw);
     if (!holding_)
         endInsertRows();

@@ -40,8 +40,8 @@ public:
     Node* find(TreeItem item) const;
     int count() const { return static_cast<int>(nodes_.size()); }
 
-    /// Appends a node with `text` as the last child of `parent`.
-    Node* insert(Node* parent, const QString& text);
+    /// Adds a node with `text` as child `row` of `parent` (-1: after the last child).
+    Node* insert(Node* parent, const QString& text, int row = -1);
     /// Removes `node` and everything below it.
     void remove(Node* node);
     /// Removes every node.

@@ -146,16 +146,38 @@ private slots:
         QCOMPARE(f.probe.hints(), QList<int>({HINT_OPEN_NOTE, HINT_OPEN_NOTE}));
     }
 
-    void linksAreNeverFollowedSoACycleCannotTrapTheScan() {
+    void linksAreFollowedButNoFolderIsEnteredTwice_data() {
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<QString>("shape");
+        // "loop" leads back to the root folder above it: an empty folder, never entered.
+        // "again" is a second way to B, shown like B; "Linked" leads outside the storage and
+        // shows its note; the dangling "gone.pwi" is not shown.
+        QTest::newRow("all folders") << true
+                                     << "A:2{again:2{b.pwi:3} link.pwi:3 loop:2 n.pwi:3} "
+                                        "B:2{b.pwi:3} Linked:2{x.pwi:3}";
+        QTest::newRow("note folders") << false
+                                      << "A:2{again:2{b.pwi:3} link.pwi:3 n.pwi:3} B:2{b.pwi:3} "
+                                         "Linked:2{x.pwi:3}";
+    }
+    void linksAreFollowedButNoFolderIsEnteredTwice() {
+        QFETCH(bool, showAll);
+        QFETCH(QString, shape);
+        namespace fs = std::filesystem;
         TreeFixture f;
         f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
-        std::filesystem::create_directory_symlink("..",
-                                                  f.device.host(TreeFixture::Root + "\\A\\loop"));
-        std::filesystem::create_symlink("n.pwi",
-                                        f.device.host(TreeFixture::Root + "\\A\\link.pwi"));
-        f.doc.ShowAllFolders = 1;
+        f.device.writeFile(TreeFixture::Root + "\\B\\b.pwi");
+        f.device.writeFile("\\Elsewhere\\x.pwi");
+        fs::create_directory_symlink("..", f.device.host(TreeFixture::Root + "\\A\\loop"));
+        fs::create_directory_symlink("../B", f.device.host(TreeFixture::Root + "\\A\\again"));
+        fs::create_symlink("n.pwi", f.device.host(TreeFixture::Root + "\\A\\link.pwi"));
+        fs::create_symlink("nowhere.pwi", f.device.host(TreeFixture::Root + "\\A\\gone.pwi"));
+        fs::create_directory_symlink(f.device.host("\\Elsewhere"),
+                                     f.device.host(TreeFixture::Root + "\\Linked"));
+        f.doc.ShowAllFolders = showAll;
         f.start();
-        QCOMPARE(f.shape(), QStringLiteral("A:2{n.pwi:3}"));
+        QCOMPARE(f.shape(), shape);
+        QCOMPARE(f.view().noteMap().lookup(f.at("Linked\\x.pwi")),
+                 TreeFixture::Root + "\\Linked\\x.pwi");
     }
 
     // "\" already ends in the separator: its entries are "\a.pwi", never "\\a.pwi".

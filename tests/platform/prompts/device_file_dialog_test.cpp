@@ -54,9 +54,9 @@ private slots:
 
         activate(dialog, QStringLiteral("My Documents"));
         QCOMPARE(dialog.folder(), QStringLiteral("\\My Documents"));
-        // Folders first; other files and the link that leads out of the storage are not shown.
-        QCOMPARE(shown(dialog),
-                 QStringList({QStringLiteral("Templates"), QStringLiteral("b.pwi")}));
+        // Folders first, a link to a folder among them; other files are not shown.
+        QCOMPARE(shown(dialog), QStringList({QStringLiteral("Outside"), QStringLiteral("Templates"),
+                                             QStringLiteral("b.pwi")}));
 
         activate(dialog, QStringLiteral("Templates"));
         QCOMPARE(shown(dialog),

@@ -1,5 +1,6 @@
-#include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
+#include "platform/device/Device.hpp"
+#include "platform/storage/LeftoverSweep.hpp"
 #include "platform/system/Clock.hpp"
 #include "tests/support/TempDevice.hpp"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -65,9 +67,11 @@ private slots:
     void pathValidation_data();
     void pathValidation();
     void refusedPathTouchesNothing();
-    void linksInsideAPathAreNotFollowed();
+    void linksAreFollowedForListingReadingAndWriting();
+    void writingThroughALinkKeepsTheLink();
 
-    void listReportsKindsWithoutFollowingLinks();
+    void listReportsKindsFollowingLinks();
+    void listGivesNaturalOrder();
     void listLeavesOutNamesNoDevicePathCanHold();
     void listFailures();
     void namesFromOtherMachinesAreOpenedAndSavedButNeverMade();
@@ -99,6 +103,8 @@ private slots:
     void removeTreeDeletesEverything();
     void removeTreeLeavesLinkTargetsAlone();
     void removeTreeRefusals();
+    void deletingOrMovingALinkLeavesItsTarget();
+    void leftoverTemporariesOlderThanTheStartGo();
 
     void moveToTrashKeepsEntriesRestorable();
     void moveToTrashRefusals();
@@ -175,27 +181,50 @@ void StorageTest::refusedPathTouchesNothing() {
              device_->folder() / "Storage" / "My Documents" / "a.pwi");
 }
 
-void StorageTest::linksInsideAPathAreNotFollowed() {
-    // A link planted in the storage must not carry any device path outside it.
+void StorageTest::linksAreFollowedForListingReadingAndWriting() {
+    // A folder of one's own linked into the storage works as any folder of it.
     const fs::path outside = device_->folder() / "outside";
     fs::create_directories(outside);
-    { std::ofstream(outside / "secret.pwi") << "secret"; }
+    { std::ofstream(outside / "mine.pwi") << "mine"; }
     fs::create_directory_symlink(outside, host("\\out"));
 
-    QVERIFY(!Storage::exists("\\out\\secret.pwi"));
-    QVERIFY(!Storage::openForReading("\\out\\secret.pwi"));
-    QVERIFY(!Storage::list("\\out"));
-    QVERIFY(!Storage::createForWriting("\\out\\new.pwi"));
-    QVERIFY(!Storage::createFolder("\\out\\new"));
-    QVERIFY(!Storage::removeFile("\\out\\secret.pwi"));
-    QVERIFY(!Storage::move("\\out\\secret.pwi", "\\stolen.pwi"));
-    QVERIFY(!Storage::copyFile("\\out\\secret.pwi", "\\stolen.pwi"));
-    QVERIFY(!device_->exists("\\stolen.pwi"));
-    QCOMPARE(fs::directory_iterator(outside)->path().filename(), fs::path("secret.pwi"));
-    QCOMPARE(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    QVERIFY(Storage::isFolder("\\out"));
+    QCOMPARE(namesIn("\\out"), QStringList{"mine.pwi"});
+    QCOMPARE(readWhole("\\out\\mine.pwi"), QByteArray("mine"));
+    QVERIFY(writeWhole("\\out\\new.pwi", "new"));
+    QVERIFY(Storage::createFolder("\\out\\sub"));
+    QVERIFY(Storage::copyFile("\\out\\mine.pwi", "\\copy.pwi"));
+    QCOMPARE(device_->readFile("\\copy.pwi"), QByteArray("mine"));
+    QVERIFY(fs::is_regular_file(outside / "new.pwi"));
+    QVERIFY(fs::is_directory(outside / "sub"));
+    // Typed names still cannot climb out through the link.
+    QVERIFY(!Storage::exists("\\out\\..\\..\\outside"));
+    QCOMPARE(Storage::lastError(), EINVAL);
 }
 
-void StorageTest::listReportsKindsWithoutFollowingLinks() {
+void StorageTest::writingThroughALinkKeepsTheLink() {
+    device_->writeFile("\\real\\a.pwi", "old");
+    fs::create_symlink("real/a.pwi", host("\\relative.pwi"));
+    fs::create_symlink(host("\\relative.pwi"), host("\\chain.pwi")); // a link to a link
+    fs::create_symlink("real", host("\\folder.pwi"));
+    fs::create_symlink("chain2.pwi", host("\\chain1.pwi"));
+    fs::create_symlink("chain1.pwi", host("\\chain2.pwi"));
+
+    QVERIFY(writeWhole("\\relative.pwi", "one"));
+    QCOMPARE(device_->readFile("\\real\\a.pwi"), QByteArray("one"));
+    QVERIFY(writeWhole("\\chain.pwi", "two"));
+    QCOMPARE(device_->readFile("\\real\\a.pwi"), QByteArray("two"));
+    QVERIFY(fs::is_symlink(host("\\relative.pwi")));
+    QVERIFY(fs::is_symlink(host("\\chain.pwi")));
+    QCOMPARE(namesIn("\\real"), QStringList{"a.pwi"}); // no temporary file left
+
+    QVERIFY(!Storage::createForWriting("\\folder.pwi"));
+    QCOMPARE(Storage::lastError(), EISDIR);
+    QVERIFY(!Storage::createForWriting("\\chain1.pwi"));
+    QCOMPARE(Storage::lastError(), ELOOP);
+}
+
+void StorageTest::listReportsKindsFollowingLinks() {
     device_->writeFile("\\f\\a.pwi", "x");
     device_->makeFolder("\\f\\sub");
     device_->makeFolder(QString::fromUtf8("\\f\\Été"));
@@ -203,23 +232,54 @@ void StorageTest::listReportsKindsWithoutFollowingLinks() {
     fs::create_symlink(host("\\f\\a.pwi"), host("\\f\\toFile"));
     fs::create_symlink("cycle2", host("\\f\\cycle1"));
     fs::create_symlink("cycle1", host("\\f\\cycle2"));
+    fs::create_symlink("nowhere", host("\\f\\dangling"));
     QVERIFY(::mkfifo(host("\\f\\fifo").c_str(), 0600) == 0);
+    device_->writeFile("\\f\\.quillery-0123456789abcdef.tmp", "half a save");
 
-    const auto entries = Storage::list("\\f");
+    Storage::FileId listed;
+    const auto entries = Storage::list("\\f", &listed);
     QVERIFY(entries);
     QCOMPARE(Storage::lastError(), 0);
     const Kinds expected{{"a.pwi", Storage::Kind::File},
                          {"sub", Storage::Kind::Folder},
                          {QString::fromUtf8("Été"), Storage::Kind::Folder},
-                         {"toFolder", Storage::Kind::Other},
-                         {"toFile", Storage::Kind::Other},
+                         {"toFolder", Storage::Kind::Folder},
+                         {"toFile", Storage::Kind::File},
                          {"cycle1", Storage::Kind::Other},
                          {"cycle2", Storage::Kind::Other},
+                         {"dangling", Storage::Kind::Other},
                          {"fifo", Storage::Kind::Other}};
-    QCOMPARE(kindsOf(*entries), expected);
-    QCOMPARE(entries->size(), std::size_t(8)); // no "." or ".."
+    QCOMPARE(kindsOf(*entries), expected); // no "." or "..", no temporary file
+    QCOMPARE(entries->size(), std::size_t(9));
+    for (const Storage::Entry& entry : *entries)
+        QCOMPARE(entry.link, entry.name.startsWith("to") || entry.name.startsWith("cycle") ||
+                                 entry.name == "dangling");
+
+    struct stat st {};
+    QCOMPARE(::stat(host("\\f").c_str(), &st), 0);
+    QCOMPARE(listed, (Storage::FileId{st.st_dev, st.st_ino}));
+    Storage::FileId throughLink;
+    QVERIFY(Storage::list("\\f\\toFolder", &throughLink));
+    QCOMPARE(::stat(host("\\f\\sub").c_str(), &st), 0);
+    QCOMPARE(throughLink, (Storage::FileId{st.st_dev, st.st_ino}));
 
     QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "f"}));
+}
+
+void StorageTest::listGivesNaturalOrder() {
+    // Case does not count, numbers count by value, and the order is total and repeatable.
+    const QStringList expected{"a",          "B",         "c.pwi",   "File 1.pwi", "file 01.pwi",
+                               "File 2.pwi", "File 9",    "File 10", "file 10a",   "Folder",
+                               "Folder 2",   "Folder 10", "x9y",     "x10y",       "Zeta"};
+    device_->makeFolder("\\o");
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) // creation order is reversed
+        device_->writeFile("\\o\\" + *it);
+    const std::optional<std::vector<Storage::Entry>> entries = Storage::list("\\o");
+    QVERIFY(entries);
+    QStringList listed;
+    for (const Storage::Entry& entry : *entries)
+        listed << entry.name;
+    QCOMPARE(listed, expected);
 }
 
 void StorageTest::listLeavesOutNamesNoDevicePathCanHold() {
@@ -273,7 +333,7 @@ void StorageTest::existsAndIsFolder() {
     };
     for (const Case& c :
          {Case{"\\", true, true}, Case{"\\f", true, true}, Case{"\\f\\a.pwi", true, false},
-          Case{"\\toFolder", true, false}, Case{"\\dangling", true, false},
+          Case{"\\toFolder", true, true}, Case{"\\dangling", true, false},
           Case{"\\missing", false, false}, Case{"\\f\\a.pwi\\x", false, false}}) {
         QVERIFY2(Storage::exists(c.path) == c.exists, c.path);
         QVERIFY2(Storage::isFolder(c.path) == c.folder, c.path);
@@ -307,14 +367,14 @@ void StorageTest::readerReadsWholeRegularFiles() {
 
 void StorageTest::readerRefusesAnythingElse() {
     device_->writeFile("\\a.pwi", "x");
-    fs::create_symlink(host("\\a.pwi"), host("\\link.pwi"));
+    fs::create_symlink("missing.pwi", host("\\link.pwi"));    // dangling
     QVERIFY(::mkfifo(host("\\fifo.pwi").c_str(), 0600) == 0); // must not block the open
     struct Case {
         const char* path;
         int error;
     };
     for (const Case& c :
-         {Case{"\\missing.pwi", ENOENT}, Case{"\\My Documents", EISDIR}, Case{"\\link.pwi", ELOOP},
+         {Case{"\\missing.pwi", ENOENT}, Case{"\\My Documents", EISDIR}, Case{"\\link.pwi", ENOENT},
           Case{"\\fifo.pwi", EINVAL}, Case{"\\", EBUSY}}) {
         QVERIFY2(!Storage::openForReading(c.path), c.path);
         QCOMPARE(Storage::lastError(), c.error);
@@ -443,14 +503,14 @@ void StorageTest::commitFailsWhenFolderVanished() {
 void StorageTest::writeRefusesConflictingPaths() {
     device_->writeFile("\\file.pwi", "old");
     device_->makeFolder("\\folder.pwi");
-    fs::create_symlink(host("\\file.pwi"), host("\\link.pwi"));
+    fs::create_directory_symlink(host("\\folder.pwi"), host("\\link.pwi"));
     struct Case {
         const char* path;
         int error;
     };
     for (const Case& c :
          {Case{"\\file.pwi\\x.pwi", ENOTDIR}, Case{"\\missing\\x.pwi", ENOENT},
-          Case{"\\folder.pwi", EISDIR}, Case{"\\link.pwi", EEXIST}, Case{"\\", EBUSY}}) {
+          Case{"\\folder.pwi", EISDIR}, Case{"\\link.pwi", EISDIR}, Case{"\\", EBUSY}}) {
         QVERIFY2(!Storage::createForWriting(c.path), c.path);
         QCOMPARE(Storage::lastError(), c.error);
     }
@@ -602,8 +662,9 @@ void StorageTest::removeTreeLeavesLinkTargetsAlone() {
 void StorageTest::removeTreeRefusals() {
     device_->writeFile("\\f\\a.pwi");
     device_->writeFile("\\b.pwi");
-    fs::create_directory_symlink(host("\\f"), host("\\toF"));
-    QVERIFY(!Storage::removeTree("\\toF")); // the link is no folder of the storage
+    fs::create_symlink(host("\\b.pwi"), host("\\toB"));
+    QVERIFY(!Storage::removeTree("\\toB")); // a link to a file is no folder
+    QCOMPARE(Storage::lastError(), ENOTDIR);
     QVERIFY(!Storage::removeTree("\\b.pwi"));
     QCOMPARE(Storage::lastError(), ENOTDIR);
     QVERIFY(!Storage::removeTree("\\"));
@@ -611,7 +672,26 @@ void StorageTest::removeTreeRefusals() {
     QCOMPARE(Storage::lastError(), ENOENT);
     QVERIFY(device_->exists("\\f\\a.pwi"));
     QVERIFY(device_->exists("\\b.pwi"));
-    QVERIFY(device_->exists("\\toF"));
+    QVERIFY(device_->exists("\\toB"));
+}
+
+void StorageTest::deletingOrMovingALinkLeavesItsTarget() {
+    device_->writeFile("\\f\\a.pwi", "a");
+    device_->writeFile("\\n.pwi", "n");
+    fs::create_directory_symlink(host("\\f"), host("\\toF"));
+    fs::create_symlink(host("\\n.pwi"), host("\\toN.pwi"));
+
+    QVERIFY(Storage::move("\\toN.pwi", "\\renamed.pwi"));
+    QVERIFY(fs::is_symlink(host("\\renamed.pwi")));
+    QVERIFY(Storage::move("\\toF", "\\toF2"));
+    QVERIFY(fs::is_symlink(host("\\toF2")));
+
+    QVERIFY(Storage::removeFile("\\renamed.pwi"));
+    QVERIFY(Storage::removeTree("\\toF2"));
+    QVERIFY(!device_->exists("\\renamed.pwi"));
+    QVERIFY(!device_->exists("\\toF2"));
+    QCOMPARE(device_->readFile("\\n.pwi"), QByteArray("n"));
+    QCOMPARE(device_->readFile("\\f\\a.pwi"), QByteArray("a"));
 }
 
 namespace {
@@ -714,6 +794,37 @@ void StorageTest::moveToTrashOnAnotherFileSystemUsesItsTopFolder() {
     QVERIFY2(
         info.contains("\nPath=" + QByteArray::fromStdString(relative).replace(" ", "%20") + "\n"),
         info.constData());
+}
+
+void StorageTest::leftoverTemporariesOlderThanTheStartGo() {
+    const QDateTime start = QDateTime::currentDateTime();
+    const auto age = [&](const QString& path, int seconds) {
+        const timespec when{start.toSecsSinceEpoch() + seconds, 0};
+        const timespec times[2] = {when, when};
+        QVERIFY(::utimensat(AT_FDCWD, host(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
+    };
+    const fs::path outside = device_->folder() / "outside";
+    fs::create_directories(outside);
+    device_->writeFile("\\.quillery-0000000000000001.tmp", "crashed save");
+    device_->writeFile("\\My Documents\\Deep\\.quillery-0000000000000002.tmp", "crashed");
+    device_->writeFile("\\My Documents\\.quillery-0000000000000003.tmp", "saving now");
+    device_->writeFile("\\My Documents\\keep.pwi", "note");
+    device_->makeFolder("\\.quillery-0000000000000004.tmp"); // a folder is no temporary file
+    fs::create_directory_symlink(outside, host("\\My Documents\\linked"));
+    fs::create_directory_symlink("..", host("\\My Documents\\Deep\\loop"));
+    device_->writeFile("\\My Documents\\linked\\.quillery-0000000000000005.tmp", "crashed");
+    age("\\.quillery-0000000000000001.tmp", -60);
+    age("\\My Documents\\Deep\\.quillery-0000000000000002.tmp", -1);
+    age("\\My Documents\\.quillery-0000000000000003.tmp", +1);
+    age("\\My Documents\\linked\\.quillery-0000000000000005.tmp", -60);
+
+    QCOMPARE(pf::LeftoverSweep::run(start), 3);
+    QVERIFY(!device_->exists("\\.quillery-0000000000000001.tmp"));
+    QVERIFY(!device_->exists("\\My Documents\\Deep\\.quillery-0000000000000002.tmp"));
+    QVERIFY(!fs::exists(outside / ".quillery-0000000000000005.tmp"));
+    QVERIFY(device_->exists("\\My Documents\\.quillery-0000000000000003.tmp"));
+    QVERIFY(device_->exists("\\My Documents\\keep.pwi"));
+    QVERIFY(device_->exists("\\.quillery-0000000000000004.tmp"));
 }
 
 QTEST_GUILESS_MAIN(StorageTest)

@@ -58,6 +58,24 @@ private slots:
         QVERIFY(handler->log.isEmpty());
     }
 
+    void insertAfterPlacesTheItemAmongItsSiblings() {
+        const TreeItem first = tree->insertItemAfter("first", {}, {});
+        const TreeItem between = tree->insertItemAfter("between", a, a1);
+        const TreeItem last = tree->insertItemAfter("last", {}, c);
+        QCOMPARE(tree->firstChild(), first);
+        QCOMPARE(tree->nextSibling(first), a);
+        QCOMPARE(tree->nextSibling(a1), between);
+        QCOMPARE(tree->nextSibling(between), a2);
+        QCOMPARE(tree->nextSibling(c), last);
+        QCOMPARE(tree->parentItem(between), a);
+        // The rows after the new item moved on: they are still found and drawn in place.
+        QVERIFY(tree->ensureVisible(a2x));
+        QVERIFY(tree->itemRect(a2).top() > tree->itemRect(between).top());
+        QCOMPARE(tree->insertItemAfter("wrong parent", b, a1), TreeItem());
+        QCOMPARE(tree->insertItemAfter("unknown", TreeItem(987654), {}), TreeItem());
+        QCOMPARE(tree->itemCount(), 9);
+    }
+
     void selectReportsChangingThenChangedWithTheOldItem() {
         QVERIFY(tree->selectItem(b));
         QVERIFY(tree->selectItem(c));

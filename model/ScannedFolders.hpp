@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/storage/Storage.hpp"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+/// The folders a scan of the tree entered, shown or not, with which folder of the file system
+/// each one is. A link that leads back into a folder above it (a cycle) is not entered, so no
+/// link can trap a scan; two links to one folder elsewhere both show it, as in a file manager.
+class ScannedFolders {
+public:
+    /// Records that the scan enters `folder`, which is `id`; false (nothing recorded) when
+    /// `folder` leads back into a folder above it that the scan entered.
+    bool enter(const QString& folder, pf::Storage::FileId id);
+    /// Forgets `folder` and every folder below it (they left the storage or are scanned anew).
+    void forgetBelow(const QString& folder);
+    void clear() { ids_.clear(); }
+    bool contains(const QString& folder) const { return ids_.contains(folder); }
+    /// Which file system folder `folder` is; nullopt when the scan did not enter it.
+    std::optional<pf::Storage::FileId> idOf(const QString& folder) const;
+    /// Every entered folder's path.
+    QStringList paths() const { return ids_.keys(); }
+    int size() const { return static_cast<int>(ids_.size()); }
+
+private:
+    QHash<QString, pf::Storage::FileId> ids_;
+};

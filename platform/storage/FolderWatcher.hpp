@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/storage/Storage.hpp"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace pf {
+
+/// Tells when entries are added to, removed from or renamed in folders of the storage,
+/// whichever program changes them.
+///
+/// Folders are watched through the kernel's file notifications (inotify, on a descriptor of
+/// the watcher's own, read on the event loop), at most
+/// `watchBudget()` of them, the shallowest first, so that a huge tree leaves watches for other
+/// programs. The folders past the budget, or refused by the kernel, are polled instead: every
+/// `PollIntervalMs` their stamps (inode, modification and change times) are compared with the
+/// last ones. A folder reached by several paths (through links) is watched once and reported
+/// under each of its paths. When the kernel's queue overflows, every folder is reported.
+class FolderWatcher : public QObject {
+    Q_OBJECT
+public:
+    struct Folder {
+        QString path;
+        Storage::FileId id;
+    };
+
+    static constexpr int PollIntervalMs = 2000;
+
+    explicit FolderWatcher(QObject* parent = nullptr);
+    ~FolderWatcher() override;
+
+    /// Watches exactly `folders` from now on: new ones are added, the others let go.
+    void setFolders(std::vector<Folder> folders);
+    /// How many folders the kernel watches, and how many are polled.
+    int watchedCount() const { return static_cast<int>(watched_.size()); }
+    int polledCount() const { return static_cast<int>(polled_.size()); }
+
+    /// The most folders one watcher asks the kernel to watch: half the user's inotify limit
+    /// (`/proc/sys/fs/inotify/max_user_watches`), unless set.
+    static int watchBudget();
+    /// Sets the budget (for tests and measurements); 0 returns to the kernel's limit.
+    static void setWatchBudget(int folders);
+
+signals:
+    /// Entries of `folder` (a device path) changed, or the folder itself went.
+    void folderChanged(const QString& folder);
+
+private:
+    void report(Storage::FileId id);
+    void readEvents();
+    void poll();
+    void startPolling(Storage::FileId id);
+    QString firstPath(Storage::FileId id) const;
+
+    int inotify_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer pollTimer_;
+    QHash<Storage::FileId, QStringList> paths_;     // every folder, under its paths
+    QHash<Storage::FileId, int> watched_;           // watched by the kernel: the watch
+    QHash<int, Storage::FileId> idOfWatch_;         // the reverse of watched_
+    QHash<Storage::FileId, Storage::Stamp> polled_; // polled: the stamp last seen
+};
+
+} // namespace pf

@@ -1,0 +1,143 @@
+// The live tree: folders and notes that change on the storage while the tree shows it come
+// and go in the tree without a Refresh, and what the person had open, selected and expanded
+// stays as it was.
+#include "TreeFixture.hpp"
+
+#include "model/IsNote.hpp"
+#include "platform/storage/FolderWatcher.hpp"
+#include "tree/LiveTree.hpp"
+
+#include <QSignalSpy>
+#include <filesystem>
+
+using pf::TreeItem;
+using tree_testing::TreeFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString Root = TreeFixture::Root;
+
+// The names of the children of `parent`, in the tree's order.
+QStringList childNames(pf::TreeControl& tree, TreeItem parent) {
+    QStringList names;
+    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
+        names << tree.itemText(at);
+    return names;
+}
+
+} // namespace
+
+class LiveTreeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { pf::FolderWatcher::setWatchBudget(0); }
+
+    void notesAndFoldersComeAndGoKeepingSelectionAndExpansion() {
+        TreeFixture f;
+        f.device.writeFile(Root + "\\A\\a 1.pwi");
+        f.device.writeFile(Root + "\\A\\a 10.pwi");
+        f.device.writeFile(Root + "\\B\\b.pwi");
+        f.device.makeFolder(Root + "\\Hidden\\Deeper");
+        f.start();
+        const TreeItem a = f.at("A");
+        const TreeItem b = f.at("B");
+        QVERIFY(f.tree().selectItem(f.at("B\\b.pwi")));
+        QVERIFY(f.tree().expand(a));
+        QSignalSpy changed(&f.view(), &CQuilleryView::storageChanged);
+
+        // Added in its natural place, into a folder without notes (which then shows), and a
+        // whole new folder.
+        f.device.writeFile(Root + "\\A\\a 2.pwi");
+        f.device.writeFile(Root + "\\Hidden\\Deeper\\d.pwi");
+        f.device.writeFile(Root + "\\New\\n.pwi");
+        QTRY_VERIFY(f.at("Hidden\\Deeper\\d.pwi") && f.at("New\\n.pwi") && f.at("A\\a 2.pwi"));
+        QCOMPARE(childNames(f.tree(), a), QStringList({"a 1.pwi", "a 2.pwi", "a 10.pwi"}));
+        QCOMPARE(childNames(f.tree(), {}), QStringList({"A", "B", "Hidden", "New"}));
+        QCOMPARE(f.tree().selectedItem(), f.at("B\\b.pwi"));
+        QVERIFY(f.tree().isExpanded(a));
+        QCOMPARE(f.at("A"), a); // the same items, not a rebuilt tree
+        QCOMPARE(f.at("B"), b);
+        QVERIFY(!changed.isEmpty());
+        QStringList reported;
+        for (const QList<QVariant>& batch : changed)
+            reported += batch.at(0).toStringList();
+        QVERIFY(reported.contains(Root + "\\A"));
+        QVERIFY(reported.contains(Root + "\\Hidden\\Deeper"));
+
+        // Removed: a note, the last note of a folder (the folder goes too), a whole folder.
+        fs::remove(f.device.host(Root + "\\A\\a 1.pwi"));
+        fs::remove(f.device.host(Root + "\\Hidden\\Deeper\\d.pwi"));
+        fs::remove_all(f.device.host(Root + "\\New"));
+        QTRY_VERIFY(!f.at("A\\a 1.pwi") && !f.at("Hidden") && !f.at("New"));
+        QCOMPARE(f.shape(), QStringLiteral("A:1{a 10.pwi:3 a 2.pwi:3} B:1{b.pwi:3}"));
+        QCOMPARE(f.tree().selectedItem(), f.at("B\\b.pwi"));
+        QVERIFY(f.tree().isExpanded(a));
+
+        // Renamed: the old name leaves, the new one comes.
+        fs::rename(f.device.host(Root + "\\B"), f.device.host(Root + "\\C"));
+        QTRY_VERIFY(f.at("C\\b.pwi"));
+        QVERIFY(!f.at("B"));
+        QVERIFY(f.prompts.asked().empty());
+    }
+
+    void theOpenNoteKeepsItsItemWhenItsFileGoes() {
+        TreeFixture f;
+        f.device.writeFile(Root + "\\open.pwi");
+        f.device.writeFile(Root + "\\other.pwi");
+        f.doc.ActiveFileName = Root + "\\open.pwi";
+        f.start();
+        const TreeItem open = f.at("open.pwi");
+        QCOMPARE(f.tree().selectedItem(), open);
+        const int updates = f.view().folderUpdates();
+        fs::remove(f.device.host(Root + "\\open.pwi"));
+        fs::remove(f.device.host(Root + "\\other.pwi"));
+        QTRY_VERIFY(!f.at("other.pwi"));
+        QCOMPARE(f.at("open.pwi"), open);
+        QCOMPARE(f.tree().selectedItem(), open);
+        QVERIFY(f.view().folderUpdates() > updates);
+    }
+
+    void anUpdateWaitsForTheLabelBeingEdited() {
+        TreeFixture f;
+        f.device.writeFile(Root + "\\a.pwi");
+        f.start();
+        QVERIFY(f.tree().beginLabelEdit(f.at("a.pwi")));
+        f.device.writeFile(Root + "\\b.pwi");
+        // Longer than a batch takes to go out: still held back while the label is edited.
+        QTest::qWait(LiveTree::LatestMs + 2 * LiveTree::QuietMs);
+        QVERIFY(!f.at("b.pwi"));
+        QVERIFY(f.tree().labelEditor());
+        QVERIFY(f.tree().endLabelEdit(false));
+        QTRY_VERIFY(f.at("b.pwi"));
+    }
+
+    void foldersPastTheWatchBudgetArePolled() {
+        pf::FolderWatcher::setWatchBudget(1);
+        TreeFixture f;
+        f.device.writeFile(Root + "\\A\\a.pwi");
+        f.device.writeFile(Root + "\\A\\B\\b.pwi");
+        f.start();
+        const pf::FolderWatcher& watcher = f.view().liveTree().watcher();
+        QCOMPARE(watcher.watchedCount(), 1); // the root folder, the shallowest
+        QCOMPARE(watcher.polledCount(), 2);
+        f.device.writeFile(Root + "\\A\\B\\c.pwi");
+        f.device.writeFile(Root + "\\top.pwi");
+        QTRY_VERIFY_WITH_TIMEOUT(f.at("A\\B\\c.pwi") && f.at("top.pwi"),
+                                 3 * pf::FolderWatcher::PollIntervalMs);
+    }
+
+    void withShowAllFoldersAnEmptyNewFolderShows() {
+        TreeFixture f;
+        f.doc.ShowAllFolders = 1;
+        f.start();
+        f.device.makeFolder(Root + "\\Empty");
+        QTRY_VERIFY(f.at("Empty"));
+        fs::remove_all(f.device.host(Root + "\\Empty"));
+        QTRY_VERIFY(!f.at("Empty"));
+    }
+};
+
+QTEST_MAIN(LiveTreeTest)
+#include "live_tree_test.moc"
