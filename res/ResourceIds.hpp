@@ -15,8 +15,8 @@ inline constexpr int IDD_OPTIONS = 134;
 inline constexpr int IDD_ABOUT = 100;
 inline constexpr int IDS_EDIT = 102;
 inline constexpr int IDS_TOOLS = 103;
-inline constexpr int IDS_TIP_FILE = 65001;
-inline constexpr int IDS_TIP_HELP = 65002;
+inline constexpr int IDS_TIP_EDIT = 65001;
+inline constexpr int IDS_TIP_TOOLS = 65002;
 
 // Menu-bar buttons
 inline constexpr int ID_MENU_EDIT = 105;
@@ -45,6 +45,7 @@ inline constexpr int ID_REFRESH = 32783;
 inline constexpr int ID_CLOSE = 32793;
 inline constexpr int ID_ZOOM = 32794;
 inline constexpr int ID_PEN_MODE = 32816;
+inline constexpr int ID_FIND = 32860; ///< Find notes by their words (Ctrl+F)
 
 // Context menu 135
 inline constexpr int ID_DELETE = 32792;

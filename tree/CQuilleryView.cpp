@@ -2,6 +2,7 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "find/NoteFinder.hpp"
 #include "model/DevicePath.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
@@ -11,6 +12,7 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
+#include "search/NoteSearch.hpp"
 #include "tree/LiveTree.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
@@ -33,6 +35,8 @@ CQuilleryView::CQuilleryView()
           return !treeControl().editedItem() && !pf::Prompts::isShowing();
       })) {
     setObjectName(QStringLiteral("tree"));
+    setAccessibleName(tr("Folders and notes"));
+    treeControl().setAccessibleNames(tr("Folders and notes"));
     connect(liveTree_.get(), &LiveTree::foldersChanged, this, &CQuilleryView::UpdateFolders);
 }
 
@@ -52,8 +56,17 @@ void CQuilleryView::sendHint(int hint) {
 
 void CQuilleryView::onInitialUpdate() {
     pf::TreeControlView::onInitialUpdate();
-    if (CQuilleryDoc* doc = GetDocument())
+    CQuilleryDoc* doc = GetDocument();
+    if (doc)
         rootPath_ = doc->rootFolder;
+    if (doc && doc->Search() && !finder_) {
+        finder_ = new NoteFinder(*this, *doc->Search());
+        // What the live tree learns of changed on the storage reaches the index too.
+        connect(this, &CQuilleryView::storageChanged, this, [this](const QStringList& folders) {
+            if (CQuilleryDoc* document = GetDocument())
+                document->NotesChanged(folders);
+        });
+    }
     skipNextOpen_ = 0;
     Refresh();
 }
@@ -89,6 +102,9 @@ void CQuilleryView::Refresh() {
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
     liveTree_->watch(scannedFolders_);
+    // The search index is brought up to date with the storage as the tree is.
+    if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
+        doc->Search()->sync(rootPath_);
     contextMenu_->treeRebuilt();
     if (!stateImages_) {
         res::initPictures();
@@ -120,13 +136,24 @@ void CQuilleryView::ShowNote(const QString& path) {
 }
 
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
+    return scanFolder(folder, parent, nullptr, 0);
+}
+
+bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf::UniqueFd* above,
+                               int depth) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
     // A folder that cannot be listed counts as empty, and so does a link back into a folder
     // above it: shown at most as an empty folder, never entered, so no cycle traps the scan.
     Storage::FileId id;
-    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder, &id);
+    // Each folder is listed from its parent, held open, rather than from the storage root;
+    // past a depth that could use up the process's descriptors, from the root again.
+    pf::UniqueFd opened;
+    pf::UniqueFd* keep = depth < MaxOpenFolders ? &opened : nullptr;
+    const std::optional<std::vector<Storage::Entry>> entries =
+        above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
+              : Storage::list(folder, &id, keep);
     if (!entries || !scannedFolders_.enter(folder, id))
         return showAll;
     bool show = false;
@@ -135,7 +162,7 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
             const TreeItem item = tree.insertItem(entry.name, parent);
             tree.setStateImage(item, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (ScanFolder(path, item)) {
+            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, depth + 1)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {
@@ -313,6 +340,16 @@ int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     return 0;
 }
 
+bool CQuilleryView::SelectNote(const QString& path) {
+    const TreeItem item = noteMap_.itemOf(path);
+    if (!item)
+        return false;
+    pf::TreeControl& tree = treeControl();
+    tree.ensureVisible(item);
+    tree.selectItem(item);
+    return true;
+}
+
 bool CQuilleryView::RemoveItem(TreeItem item) {
     pf::TreeControl& tree = treeControl();
     if (!tree.contains(item))
@@ -337,8 +374,11 @@ bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newNa
     if (!Storage::isValidName(newName))
         return false;
     const QString newPath = DevicePath(oldPath).parent().child(newName).toString();
-    if (Storage::move(oldPath, newPath))
+    if (Storage::move(oldPath, newPath)) {
+        if (CQuilleryDoc* doc = GetDocument())
+            doc->NotesChanged({oldPath, newPath});
         return true;
+    }
     // A new note that was never saved has no file: it may take any name that is still free,
     // so that its first save neither fails nor replaces another note.
     return !Storage::exists(oldPath) && Storage::isValidPath(newPath) && !Storage::exists(newPath);
@@ -376,8 +416,12 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
         return 0;
     }
     noteMap_.set(item, newPath);
-    if (!IsNote(*oldPath))
+    if (!IsNote(*oldPath)) {
         movePathsBelow(item, *oldPath, newPath);
+        // Changes in the renamed folder are reported under its new path from now on.
+        scannedFolders_.move(*oldPath, newPath);
+        liveTree_->watch(scannedFolders_);
+    }
     // The open note keeps being saved where it now is, and the marked note is still found:
     // each itself renamed, or in a renamed folder.
     const DevicePath from(*oldPath);
@@ -409,9 +453,16 @@ QString CQuilleryView::FormatNoteName(const QString& folderName) const {
 }
 
 void CQuilleryView::NewFolder() {
+    // The new item is named in the tree, which Find must give back first.
+    if (finder_)
+        finder_->close();
     const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
     if (!Storage::createFolder(path))
         return;
+    // Watched from the start, so that notes another program puts in it show.
+    Storage::FileId id;
+    if (Storage::list(path, &id) && scannedFolders_.enter(path, id))
+        liveTree_->watch(scannedFolders_);
     pf::TreeControl& tree = treeControl();
     const TreeItem item = tree.insertItem(DevicePath(path).lastComponent());
     tree.setStateImage(item, IMG_FOLDER_CLOSED);
@@ -421,6 +472,8 @@ void CQuilleryView::NewFolder() {
 }
 
 void CQuilleryView::NewNote() {
+    if (finder_)
+        finder_->close();
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const TreeItem selected = tree.selectedItem();
@@ -463,6 +516,23 @@ int CQuilleryView::gesture(int gestureId, QPoint screenPos) {
     if (gestureId == pf::GN_CONTEXTMENU)
         OnContextMenu(screenPos);
     return 0;
+}
+
+int CQuilleryView::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (const pf::TreeItem item = treeControl().selectedItem())
+            contextMenu_->deleteEntry(item);
+        return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 void CQuilleryView::OnContextMenu(QPoint screenPos) {

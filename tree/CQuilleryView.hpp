@@ -10,12 +10,14 @@
 #include <memory>
 
 class CQuilleryDoc;
+class NoteFinder;
 class LiveTree;
 class TreeContextMenu;
 
 namespace pf {
+class UniqueFd;
 class ImageList;
-}
+} // namespace pf
 
 /// The lower pane: the tree of folders and notes under the root folder. Tapping a note opens
 /// it in the note pane, labels rename on the storage, and New Folder and New Note create items.
@@ -42,7 +44,8 @@ public:
 
     CQuilleryDoc* GetDocument() const;
 
-    /// Takes the root folder from the document and builds the tree.
+    /// Takes the root folder from the document and builds the tree; attaches Find once the
+    /// document has its note search.
     void onInitialUpdate() override;
     /// Relabels a new note named after its first line; rebuilds the tree for a new root.
     void onUpdate(pf::View* sender, int hint) override;
@@ -65,6 +68,11 @@ public:
     /// A context menu was asked for at `screenPos` (tap-and-hold or right click): shows the
     /// menu for the item there and carries out the chosen command.
     void OnContextMenu(QPoint screenPos);
+    /// Selects the note at `path` as a tap on its item does, making it visible; false when
+    /// the tree has no item for it.
+    bool SelectNote(const QString& path);
+    /// Find on this tree; none before the initial update or without a note search.
+    NoteFinder* Finder() const { return finder_; }
     /// Removes `item` with everything below it, and their NoteMap entries. False when the
     /// item is not in the tree.
     bool RemoveItem(pf::TreeItem item);
@@ -97,6 +105,9 @@ protected:
     int itemExpanded(pf::TreeExpandAction action, pf::TreeItem item) override;
     int labelEditEnded(pf::TreeItem item, const std::optional<QString>& newText) override;
     int gesture(int gestureId, QPoint screenPos) override;
+    /// Delete deletes the selected item as the context menu's Delete does; Enter moves the
+    /// focus on to the note, as Tab does.
+    int keyDown(int key, Qt::KeyboardModifiers modifiers) override;
     void onSize(QSize size) override;
 
 private:
@@ -110,6 +121,13 @@ private:
     /// Without ShowAllFolders, removes `item` and the folders above it that were left empty.
     /// Null (the root folder) is never removed.
     void removeIfEmpty(pf::TreeItem item);
+    /// ScanFolder at `depth` below the folder scanned first; `above`, when given, holds the
+    /// folder that holds `folder` open.
+    bool scanFolder(const QString& folder, pf::TreeItem parent, const pf::UniqueFd* above,
+                    int depth);
+    /// Folders a scan holds open at once, well below the usual 1,024 descriptors a process
+    /// may have.
+    static constexpr int MaxOpenFolders = 256;
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;
@@ -121,4 +139,5 @@ private:
     std::unique_ptr<TreeContextMenu> contextMenu_;
     std::unique_ptr<LiveTree> liveTree_;
     int folderUpdates_ = 0;
+    NoteFinder* finder_ = nullptr; ///< a child of the view
 };
