@@ -148,9 +148,9 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
     // above it: shown at most as an empty folder, never entered, so no cycle traps the scan.
     Storage::FileId id;
     // Each folder is listed from its parent, held open, rather than from the storage root;
-    // past a depth that could use up the process's descriptors, from the root again.
+    // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
-    pf::UniqueFd* keep = depth < MaxOpenFolders ? &opened : nullptr;
+    pf::UniqueFd* keep = depth < Storage::openFoldersAllowed() ? &opened : nullptr;
     const std::optional<std::vector<Storage::Entry>> entries =
         above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
               : Storage::list(folder, &id, keep);
@@ -325,6 +325,9 @@ int CQuilleryView::selectionChanging(TreeItem, TreeItem newItem) {
     if (CQuilleryDoc* doc = GetDocument()) {
         doc->ActiveFileName = *path;
         sendHint(HINT_OPEN_NOTE);
+        // The note pane kept the note it could not save: the selection stays on it.
+        if (doc->NoteHeld)
+            return 1;
     }
     return 0;
 }
@@ -479,6 +482,9 @@ void CQuilleryView::NewNote() {
         return;
     killFocus();
     sendHint(HINT_SAVE_NOTE);
+    // The note pane kept a note it could not save: the new note would take its place.
+    if (doc->NoteHeld)
+        return;
 
     const std::optional<NoteTarget> target = NoteTargetOf(tree, noteMap_, selected);
     if (!target)

@@ -125,9 +125,6 @@ private:
     /// folder that holds `folder` open.
     bool scanFolder(const QString& folder, pf::TreeItem parent, const pf::UniqueFd* above,
                     int depth);
-    /// Folders a scan holds open at once, well below the usual 1,024 descriptors a process
-    /// may have.
-    static constexpr int MaxOpenFolders = 256;
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;

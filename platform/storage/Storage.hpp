@@ -53,8 +53,12 @@ public:
         bool link = false;
     };
 
-    /// True when `name` can be one component of a device path.
+    /// True when `name` keeps the portable rule of the handheld's file system: the rule for
+    /// every name the program or the person makes.
     static bool isValidName(QStringView name);
+    /// True when `name` can be one component of a device path naming an existing entry: any
+    /// name the host holds (files from other machines, "Meeting 10:30.pwi"), but for "\".
+    static bool isHostName(QStringView name);
     /// True when `path` is a device path that no operation refuses for its form.
     static bool isValidPath(const QString& path);
     /// The host path of a device path, or nullopt when the path is refused.
@@ -69,6 +73,9 @@ public:
     /// listing gives it), without walking down from the storage root again: a scan of a
     /// whole tree stays linear in its depth. `name` is one component of a device path; a link
     /// is followed as list() follows it.
+    /// How many folders a scan may hold open at once (as keepOpen gives them): most of the
+    /// descriptors the process may have, leaving room for everything else it opens.
+    static int openFoldersAllowed();
     static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const QString& name,
                                                         FileId* listed = nullptr,
                                                         UniqueFd* keepOpen = nullptr);

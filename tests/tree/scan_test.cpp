@@ -6,7 +6,9 @@
 #include "platform/framework/ImageList.hpp"
 #include "search/NoteSearch.hpp"
 
+#include <QScopeGuard>
 #include <filesystem>
+#include <sys/resource.h>
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;
@@ -131,7 +133,15 @@ private slots:
     }
 
     void aChainDeeperThanTheFoldersHeldOpenIsScannedWhole() {
-        // Folders are listed from their open parents up to a depth, and from the root beyond.
+        // Folders are listed from their open parents up to a depth, and from the root beyond:
+        // with 448 descriptors a process may hold 256 folders open.
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = 448;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        QCOMPARE(pf::Storage::openFoldersAllowed(), 256);
         TreeFixture f;
         constexpr int depth = 260;
         QString folder = TreeFixture::Root;
