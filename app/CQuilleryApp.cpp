@@ -191,5 +191,8 @@ void CQuilleryApp::OnClose() {
     if (const CMainFrame* window = frame(); window && window->isVisible())
         FramePlacement::of(*window).store();
     hideApplication();
-    closeAllDocuments();
+    // Kept open: the note pane holds changes that would be lost.
+    if (!closeAllDocuments())
+        if (pf::FrameWindow* frame = mainWindow())
+            frame->show();
 }

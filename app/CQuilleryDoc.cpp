@@ -33,6 +33,20 @@ bool CQuilleryDoc::onNewDocument() {
     return true;
 }
 
+bool CQuilleryDoc::canCloseDocument() {
+    saveForClose();
+    if (!NoteHeld)
+        return true;
+    const bool discard =
+        pf::Prompts::messageBox(
+            QStringLiteral("The changes to the note could not be saved, and no copy of them "
+                           "could be kept. Close Quillery and discard them?"),
+            pf::MessageButtons::YesNo, pf::MessageIcon::Warning, nullptr) == pf::IdYes;
+    // Kept open, the next close saves again.
+    savedForClose_ = discard;
+    return discard;
+}
+
 void CQuilleryDoc::StartSearch() {
     search_ = std::make_unique<NoteSearch>(pf::Device::searchIndexFile());
 }
@@ -43,11 +57,18 @@ void CQuilleryDoc::NotesChanged(const QStringList& paths) {
 }
 
 void CQuilleryDoc::onCloseDocument() {
+    saveForClose();
+    pf::Document::onCloseDocument();
+}
+
+void CQuilleryDoc::saveForClose() {
+    if (std::exchange(savedForClose_, true))
+        return;
     // A cleared path is stored as the empty text, so the next start does not reopen the note
     // that was left.
     store(&Preferences::ActiveFileName);
+    NoteHeld = false;
     updateAllViews(nullptr, HINT_SAVE_NOTE);
-    pf::Document::onCloseDocument();
 }
 
 void CQuilleryDoc::OnOptions() {

@@ -23,7 +23,11 @@ public:
     /// Loads the twelve preferences, writing every missing one back with its default, and
     /// starts the note search on the device's search index.
     bool onNewDocument() override;
-    /// Stores ActiveFileName, lets the note pane save the open note, then closes.
+    /// Stores ActiveFileName and lets the note pane save the open note; false when the pane
+    /// holds changes it could neither save nor keep and the person keeps Quillery open.
+    bool canCloseDocument() override;
+    /// Stores ActiveFileName and lets the note pane save the open note (unless
+    /// canCloseDocument has just done so), then closes.
     void onCloseDocument() override;
     /// Tools > Options: runs the Options dialog; after OK stores the preferences and applies a
     /// change of root folder (the tree rebuilds, the note pane starts an empty new note).
@@ -48,7 +52,13 @@ public:
     pf::TreeItem NewNoteItem;
     /// The note that Select Note marked, for the whole run.
     MarkedNote Marked;
+    /// Set by the note pane while it holds on to a note whose changes could be neither saved
+    /// nor kept in a recovery copy: the tree keeps its selection, and Close asks first.
+    bool NoteHeld = false;
 
 private:
+    /// Stores ActiveFileName and sends HINT_SAVE_NOTE, once for one close.
+    void saveForClose();
+    bool savedForClose_ = false;
     std::unique_ptr<NoteSearch> search_;
 };

@@ -1,6 +1,7 @@
 #include "model/RecoveryFileName.hpp"
 
 #include "model/DevicePath.hpp"
+#include "model/FittedName.hpp"
 #include "model/IsNote.hpp"
 
 QString RecoveryFileName(const QString& notePath, const QDateTime& when) {
@@ -11,6 +12,9 @@ QString RecoveryFileName(const QString& notePath, const QDateTime& when) {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (name.isEmpty())
         name = QStringLiteral("Note");
-    return name + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
-           NoteExtension;
+    // Room is left for the " (999)" that the recovery folder adds to a name taken already.
+    return FittedName(name,
+                      QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+                          NoteExtension,
+                      MaxNameBytes - RecoveryCounterBytes);
 }

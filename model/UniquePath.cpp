@@ -1,11 +1,17 @@
 #include "model/UniquePath.hpp"
 
+#include "model/FittedName.hpp"
+
 #include "platform/storage/Storage.hpp"
 
 QString UniquePath(const DevicePath& folder, const QString& base, QLatin1String extension) {
-    QString path = folder.child(base + extension).toString();
-    for (int counter = 1; pf::Storage::exists(path); ++counter)
-        path = folder.child(base + u'(' + QString::number(counter) + u')' + extension).toString();
+    // Each candidate fits the file system: the base is shortened, the counter and the
+    // extension are kept.
+    QString path = folder.child(FittedName(base, extension)).toString();
+    for (int counter = 1; pf::Storage::exists(path); ++counter) {
+        const QString suffix = u'(' + QString::number(counter) + u')' + extension;
+        path = folder.child(FittedName(base, suffix)).toString();
+    }
     return path;
 }
 

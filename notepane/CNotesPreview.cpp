@@ -4,6 +4,7 @@
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
 #include "model/DevicePath.hpp"
+#include "model/FittedName.hpp"
 #include "model/IsNote.hpp"
 #include "model/UniquePath.hpp"
 #include "notepane/FirstLineName.hpp"
@@ -19,6 +20,7 @@
 
 #include <QScrollBar>
 #include <QTimer>
+#include <filesystem>
 
 namespace {
 
@@ -80,22 +82,32 @@ void CNotesPreview::onInitialUpdate() {
 
 void CNotesPreview::onUpdate(pf::View*, int hint) {
     CQuilleryDoc* d = doc();
+    // Each of these saves anew; holdOn says when that failed again.
+    if (hint == HINT_OPEN_NOTE || hint == HINT_SAVE_NOTE || hint == HINT_NEW_NOTE)
+        d->NoteHeld = false;
     switch (hint) {
     case HINT_OPEN_NOTE:
-        SaveIfModified(true);
+        if (!SaveIfModified(true)) {
+            holdOn();
+            break;
+        }
         isNewNote_ = false;
         LoadNote(d->ActiveFileName);
         applyPreviewZoom();
         // The focus stays where it is: arrow keys in the tree go on moving through it.
         break;
     case HINT_SAVE_NOTE:
-        SaveIfModified(false);
-        if (editor_)
+        if (!SaveIfModified(false))
+            holdOn();
+        else if (editor_)
             editor_->setModified(false);
         focusEditor();
         break;
     case HINT_NEW_NOTE:
-        SaveIfModified(true);
+        if (!SaveIfModified(true)) {
+            holdOn();
+            break;
+        }
         ResetForNewNote();
         // A template that cannot be opened leaves the new note as the preferences make it.
         if (d->NewNoteUseTemplate && !LoadNote(d->NewNoteUseTemplateName))
@@ -132,7 +144,9 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
 
 void CNotesPreview::onDestroy() {
     pf::View::onDestroy();
-    SaveIfModified(false);
+    // Changes held on to after all saving failed go only when the person chose to discard.
+    if (!doc() || !doc()->NoteHeld)
+        SaveIfModified(false);
 }
 
 bool CNotesPreview::LoadNote(QString path) {
@@ -151,6 +165,12 @@ bool CNotesPreview::LoadNote(QString path) {
 }
 
 bool CNotesPreview::SaveNote(QString path) {
+    return saveNote(path, nullptr);
+}
+
+bool CNotesPreview::saveNote(QString path, int* error) {
+    if (error)
+        *error = 0;
     // Without an editor there is nothing to write: an empty file would lose the note.
     if (!editor_) {
         tellFailure("Could not save Note", this);
@@ -176,8 +196,10 @@ bool CNotesPreview::SaveNote(QString path) {
         }
     }
     NoteFingerprint written;
-    if (!NoteFile::write(path, *editor_, NoteFile::Write::Replacing, &written)) {
-        tellFailure("Could not save Note", this);
+    if (!NoteFile::write(path, *editor_, NoteFile::Write::Replacing, &written, error)) {
+        // With `error` asked for, the caller says it, once it knows what became of the edits.
+        if (!error)
+            tellFailure("Could not save Note", this);
         return false;
     }
     if (CQuilleryDoc* document = doc())
@@ -195,8 +217,10 @@ QString CNotesPreview::ConflictCopyPath(const QString& path, const pf::LocalTime
         base.chop(NoteExtension.size());
     const QString when = QString::asprintf("%04d-%02d-%02d %02d-%02d-%02d", time.year, time.month,
                                            time.day, time.hour, time.minute, time.second);
-    return UniquePath(note.parent(), base + QStringLiteral(" (conflict ") + when + u')',
-                      NoteExtension);
+    // The note's name is shortened, never the time: room is left for a counter up to "(999)".
+    const QString stamped = FittedName(base, QStringLiteral(" (conflict ") + when + u')',
+                                       MaxNameBytes - NoteExtension.size() - 5);
+    return UniquePath(note.parent(), stamped, NoteExtension);
 }
 
 bool CNotesPreview::saveConflictCopy(const QString& path) {
@@ -275,12 +299,12 @@ void CNotesPreview::reloadKeepingView() {
     held_ = loaded;
 }
 
-void CNotesPreview::SaveIfModified(bool allowNaming) {
+bool CNotesPreview::SaveIfModified(bool allowNaming) {
     // Each way out below leaves nothing unsaved behind, so the snapshot goes, except when
     // what could not be saved could not be kept either: then the snapshot keeps it.
     if (!editor_ || !editor_->isModified() || currentPath_.size() <= MinSavablePath) {
         snapshots_.discard();
-        return;
+        return true;
     }
     if (allowNaming)
         nameAfterFirstLine();
@@ -289,16 +313,44 @@ void CNotesPreview::SaveIfModified(bool allowNaming) {
     if (d->Unattended && !d->AutoSave) {
         if (NoteRecovery::keep(currentPath_, *editor_))
             snapshots_.discard();
-        return;
+        return true;
     }
     const bool save =
         d->AutoSave || pf::Prompts::messageBox(QStringLiteral("Save Note:\n") + currentPath_,
                                                pf::MessageButtons::YesNo, pf::MessageIcon::Question,
                                                this) == pf::IdYes;
-    // The editor is replaced or let go after this: keep what could not be saved.
-    if (save && !SaveNote(currentPath_) && editor_ && !NoteRecovery::keep(currentPath_, *editor_))
-        return;
-    snapshots_.discard();
+    int error = 0;
+    if (!save || saveNote(currentPath_, &error) || !editor_) {
+        snapshots_.discard();
+        return true;
+    }
+    // The editor is replaced or let go after this: keep what could not be saved, then say
+    // why the save failed and where the copy went.
+    const std::optional<std::filesystem::path> copy = NoteRecovery::keep(currentPath_, *editor_);
+    if (copy)
+        snapshots_.discard();
+    // Unattended, nobody reads a message or could answer for the edits: the snapshot has them.
+    if (d->Unattended)
+        return true;
+    QString text = QStringLiteral("Could not save Note");
+    if (error)
+        text += QStringLiteral(": ") + NoteFile::failureReason(error);
+    text += QStringLiteral(".\n");
+    if (copy)
+        text +=
+            QStringLiteral("A copy of it was kept in ") + QString::fromStdString(copy->string());
+    else
+        text += QStringLiteral("No copy of it could be kept either: the note stays open with "
+                               "its changes.");
+    pf::Prompts::messageBox(text, pf::MessageButtons::Ok, pf::MessageIcon::Warning, this);
+    return copy.has_value();
+}
+
+void CNotesPreview::holdOn() {
+    // The tree keeps its selection and the document its active note: this one.
+    CQuilleryDoc* d = doc();
+    d->ActiveFileName = currentPath_;
+    d->NoteHeld = true;
 }
 
 std::optional<NoteSnapshot> CNotesPreview::UnsavedEdits() const {

@@ -52,8 +52,9 @@ public:
     bool SaveNote(QString path);
     /// Saves the open note if it is modified, asking unless auto-save is on; with
     /// `allowNaming`, a new note is first named after its first line. What fails to save is
-    /// kept in the recovery folder.
-    void SaveIfModified(bool allowNaming);
+    /// kept in the recovery folder, and a message says why and where. False when neither could
+    /// be written: the changes are still only in the editor.
+    bool SaveIfModified(bool allowNaming);
     /// Saves the open note at once, without asking, and clears its modified flag (Ctrl+S).
     void SaveNow();
     /// The name that the note's first line gives; empty when it gives none.
@@ -100,11 +101,18 @@ private:
     /// Names a new note after its first line, when the preference asks for it and the line
     /// gives a name the storage can hold.
     void nameAfterFirstLine();
+    /// Keeps the note whose changes could not be written: the switch that was asked for is
+    /// refused (the document's active note and NoteHeld say so).
+    void holdOn();
     /// Applies the preview zoom to an opened note, unless it is "None".
     void applyPreviewZoom();
     void focusEditor();
     /// The note file most recently loaded or saved: CurrentPath and the title name it.
     void holdNote(const QString& path);
+    /// SaveNote; with `error`, a failed write is not told but its system error code given
+    /// (0 when it was told already, or the person chose not to write). `path` is a copy: the
+    /// save may change CurrentPath.
+    bool saveNote(QString path, int* error);
     /// Saves the content as a conflict copy of `path`, which another program changed.
     bool saveConflictCopy(const QString& path);
     /// Reads the changed note into a new editor and, when it reads whole, shows it in place

@@ -2,11 +2,12 @@
 
 #include "notepane/NoteFingerprint.hpp"
 #include "platform/format/Crc32c.hpp"
-#include "platform/ink/InkEditor.hpp"
 #include "platform/format/NoteCodec.hpp"
+#include "platform/ink/InkEditor.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -41,20 +42,51 @@ bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor, NoteFingerp
 }
 
 bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, Write mode,
-                     NoteFingerprint* fingerprint) {
-    std::optional<pf::AtomicFile> file = pf::Storage::createForWriting(path);
-    if (!file)
-        return false;
-    StreamContext context{nullptr, &*file};
-    pf::ink::EditStream stream{reinterpret_cast<quintptr>(&context), 0, StreamOutCallback};
-    // Without a commit the writer aborts as it goes, and the old file stays whole.
-    if (!editor.streamOut(NOTE_STREAM_FLAGS, stream) || stream.error != 0)
-        return false;
-    if (!(mode == Write::Replacing ? file->commit() : file->commitWithoutReplacing()))
-        return false;
-    if (fingerprint)
-        *fingerprint = NoteFingerprint(pf::Storage::stamp(path), context.checksum, context.size);
-    return true;
+                     NoteFingerprint* fingerprint, int* error) {
+    int failed = 0;
+    const bool written = [&] {
+        std::optional<pf::AtomicFile> file = pf::Storage::createForWriting(path);
+        if (!file) {
+            failed = pf::Storage::lastError();
+            return false;
+        }
+        StreamContext context{nullptr, &*file};
+        pf::ink::EditStream stream{reinterpret_cast<quintptr>(&context), 0, StreamOutCallback};
+        // Without a commit the writer aborts as it goes, and the old file stays whole.
+        if (!editor.streamOut(NOTE_STREAM_FLAGS, stream) || stream.error != 0) {
+            failed = file->error() ? file->error() : int(stream.error);
+            return false;
+        }
+        if (!(mode == Write::Replacing ? file->commit() : file->commitWithoutReplacing())) {
+            failed = file->error();
+            return false;
+        }
+        if (fingerprint)
+            *fingerprint =
+                NoteFingerprint(pf::Storage::stamp(path), context.checksum, context.size);
+        return true;
+    }();
+    if (error)
+        *error = written ? 0 : failed ? failed : EIO;
+    return written;
+}
+QString NoteFile::failureReason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("no space left on the device");
+    case EROFS:
+        return QStringLiteral("the device is read-only");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("the note or its folder is read-only");
+    case EFBIG:
+        return QStringLiteral("the note is larger than the device takes");
+    case ENOENT:
+        return QStringLiteral("its folder is gone");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error ? error : EIO)).toLower();
+    }
 }
 
 std::optional<QByteArray> NoteFile::bytes(pf::ink::InkEditor& editor) {

@@ -33,11 +33,14 @@ public:
     static bool read(const QString& path, pf::ink::InkEditor* editor,
                      NoteFingerprint* fingerprint = nullptr);
     /// Writes the editor's whole content to `path` atomically: on any failure, a failing
-    /// write inside the stream included, the file at `path` stays as it was. NeverReplacing
-    /// fails (EEXIST) when anything is at `path`. `fingerprint`, when given, receives what
-    /// the file written holds.
+    /// write inside the stream included, the file at `path` stays as it was, and `error` (when
+    /// given) holds the system error code. NeverReplacing fails (EEXIST) when anything is at
+    /// `path`. `fingerprint`, when given, receives what the file written holds.
     static bool write(const QString& path, pf::ink::InkEditor& editor,
-                      Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr);
+                      Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr,
+                      int* error = nullptr);
+    /// Why a write failed, in words for the person: "no space left on the device" and the like.
+    static QString failureReason(int error);
     /// The bytes a write would put in the file; nullopt when the editor cannot give them.
     static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 

@@ -325,6 +325,9 @@ int CQuilleryView::selectionChanging(TreeItem, TreeItem newItem) {
     if (CQuilleryDoc* doc = GetDocument()) {
         doc->ActiveFileName = *path;
         sendHint(HINT_OPEN_NOTE);
+        // The note pane kept the note it could not save: the selection stays on it.
+        if (doc->NoteHeld)
+            return 1;
     }
     return 0;
 }
@@ -479,6 +482,9 @@ void CQuilleryView::NewNote() {
         return;
     killFocus();
     sendHint(HINT_SAVE_NOTE);
+    // The note pane kept a note it could not save: the new note would take its place.
+    if (doc->NoteHeld)
+        return;
 
     const std::optional<NoteTarget> target = NoteTargetOf(tree, noteMap_, selected);
     if (!target)

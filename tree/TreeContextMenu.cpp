@@ -4,6 +4,7 @@
 #include "app/Hints.hpp"
 #include "export/NoteOutput.hpp"
 #include "model/DevicePath.hpp"
+#include "model/FolderContent.hpp"
 #include "model/IsNote.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "platform/storage/Storage.hpp"
@@ -92,6 +93,11 @@ void TreeContextMenu::outputNote(const QString& path, bool print) {
 
 namespace {
 
+// "1 note", "3 notes".
+QString counted(int count, const char* one, const char* many) {
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
 // Moves the entry to the desktop's trash; only where its file system has no trash is it
 // deleted for good. A note that was never saved has no file: its item just goes. A folder
 // named like a note stays: the question asked about a note, not a folder and its content.
@@ -114,9 +120,17 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
         return;
     const QString& path = *entry;
     const bool note = IsNote(path);
-    const QString question =
-        note ? QStringLiteral("Delete Note: \n%1").arg(path)
-             : QStringLiteral("Delete Folder: \n%1\nand its content?").arg(path);
+    QString question = note ? QStringLiteral("Delete Note: \n%1").arg(path)
+                            : QStringLiteral("Delete Folder: \n%1\nand its content?").arg(path);
+    if (!note) {
+        // Files the tree does not show go too: the question says so, with the notes.
+        const FolderContent content = FolderContent::of(path);
+        if (content.otherFiles > 0)
+            question +=
+                QStringLiteral("\nIt holds %1 and %2 the tree does not show, which go with it.")
+                    .arg(counted(content.notes, "note", "notes"),
+                         counted(content.otherFiles, "other file", "other files"));
+    }
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::None,
                                 &view_) != pf::IdYes)
         return;

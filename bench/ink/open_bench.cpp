@@ -1,10 +1,10 @@
 // Opening hard notes in the editor (stream-in and the text layout) against a bare
-// QTextDocument laying out the same number of characters of ordinary prose in short lines. The "ratio"
-// counter is the note's time over the plain document's; "ms_per_MB" is the note's time per
+// QTextDocument laying out the same number of characters of ordinary prose in short lines. The
+// "ratio" counter is the note's time over the plain document's; "ms_per_MB" is the note's time per
 // megabyte of file, which should stay well under 1000.
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
-#include "platform/format/NoteCodec.hpp"
 
 #include <QApplication>
 #include <QTextDocument>
@@ -30,16 +30,18 @@ NoteContent spacerNote() {
     return note;
 }
 
-// The limits' largest note: 64 MiB of text in 2^20 paragraphs, one of them a single run of
-// 1 MiB, a spacer on every paragraph, and 2^24 points.
+// The limits' largest note: 64 MiB of text in nearly 2^20 paragraphs, the last of them a single
+// run of 1 MiB, a spacer on every paragraph, and 2^24 points.
 NoteContent largestNote() {
     NoteContent note;
     const qsizetype paragraphs = NoteCodec::kMaxParagraphs;
     const qsizetype each = NoteCodec::kMaxTextBytes / paragraphs - 1;
     QString line = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(2);
     line = line.left(each) + QLatin1Char('\n');
-    note.text = line.repeated(paragraphs - 2) + QString(1 << 20, QLatin1Char('x'));
-    for (int i = 0; i < paragraphs - 1; ++i)
+    // The run takes the place of 2^14 lines, so the text stays within its 64 MiB.
+    const qsizetype lines = paragraphs - 1 - (qsizetype{1} << 20) / line.size();
+    note.text = line.repeated(lines) + QString(1 << 20, QLatin1Char('x'));
+    for (int i = 0; i < lines + 1; ++i)
         note.spacers.push_back({i, 10});
     note.strokes.resize(1 << 14);
     for (std::size_t s = 0; s < note.strokes.size(); ++s) {
@@ -88,7 +90,12 @@ double seconds(Clock::duration d) {
 
 void BM_Open(benchmark::State& state) {
     const NoteContent content = noteOf(Kind(state.range(0)));
-    const QByteArray bytes = *NoteCodec::encode(content);
+    const std::optional<QByteArray> encoded = NoteCodec::encode(content);
+    if (!encoded) {
+        state.SkipWithError("the note exceeds the format's limits");
+        return;
+    }
+    const QByteArray& bytes = *encoded;
     const QString plainText = prose(content.text.size());
     QWidget pane;
     pane.resize(480, 640);

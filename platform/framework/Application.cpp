@@ -107,9 +107,8 @@ void Application::hideApplication() {
         frame->hide();
 }
 
-void Application::closeAllDocuments() {
-    if (template_)
-        template_->closeDocument();
+bool Application::closeAllDocuments() {
+    return !template_ || template_->closeDocument();
 }
 
 void Application::requestClose() {

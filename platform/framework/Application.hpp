@@ -60,8 +60,9 @@ public:
     Document* document() const;
     /// Hides the application's windows, the main window first.
     void hideApplication();
-    /// Closes every document; the application ends when its main window is gone.
-    void closeAllDocuments();
+    /// Closes every document; the application ends when its main window is gone. False when
+    /// a document refused to close: it stays open.
+    bool closeAllDocuments();
 
     /// The command that closes the application in order; the window's close button and the
     /// end of the desktop session give it (after any prompt that is waiting for its answer).

@@ -17,6 +17,8 @@ public:
 
     /// Prepares a fresh document; false stops the document from opening.
     virtual bool onNewDocument() { return true; }
+    /// Asked before the document closes; false keeps it open.
+    virtual bool canCloseDocument() { return true; }
     /// Closes the document: destroys its frame together with the views.
     virtual void onCloseDocument();
 

@@ -46,11 +46,14 @@ Document* SingleDocTemplate::openNewDocument() {
     return document_.get();
 }
 
-void SingleDocTemplate::closeDocument() {
+bool SingleDocTemplate::closeDocument() {
     if (!document_)
-        return;
+        return true;
+    if (!document_->canCloseDocument())
+        return false;
     document_->onCloseDocument();
     document_.reset();
+    return true;
 }
 
 } // namespace pf

@@ -40,8 +40,9 @@ public:
     Document* document() const { return document_.get(); }
     FrameWindow* frame() const;
 
-    /// Closes the document (onCloseDocument) and deletes it.
-    void closeDocument();
+    /// Closes the document (onCloseDocument) and deletes it, unless its canCloseDocument
+    /// refuses; false then, and the document stays.
+    bool closeDocument();
 
 private:
     int resourceId_;

@@ -52,6 +52,22 @@ std::optional<StoragePath> parseEntry(const QString& path) {
     return parsed;
 }
 
+// The last component of a device path.
+QStringView lastName(const QString& path) {
+    return QStringView(path).mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+// A path for an entry to be made: its name keeps the portable rule, while the folders on its
+// way, made elsewhere, need only be names the host holds.
+std::optional<StoragePath> parseNewEntry(const QString& path) {
+    std::optional<StoragePath> parsed = parseEntry(path);
+    if (parsed && !Storage::isValidName(lastName(path))) {
+        fail(EINVAL);
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 // The status of whatever is at `path`: a link itself, or with `follow` what it leads to.
 std::optional<struct stat> statOf(const QString& path, bool follow) {
     const std::optional<StoragePath> parsed = parse(path);
@@ -97,7 +113,8 @@ std::optional<QString> deviceName(const char* name) {
     std::size_t length = 0;
     for (; name[length]; ++length) {
         const auto byte = static_cast<unsigned char>(name[length]);
-        if (byte < 0x20 || std::strchr(refused, byte))
+        // A backslash would read as a separator; any other byte the host holds is kept.
+        if (byte == '\\')
             return std::nullopt;
         ascii = ascii && byte < 0x80;
     }
@@ -220,12 +237,19 @@ bool removeEntry(int folder, const char* name, unsigned char type) {
 } // namespace
 
 bool Storage::isValidName(QStringView name) {
+    return isHostName(name) && std::none_of(name.begin(), name.end(), [](QChar c) {
+               return c.unicode() < 0x20 ||
+                      (c.unicode() < 0x80 && std::strchr(refused, static_cast<char>(c.unicode())));
+           });
+}
+
+bool Storage::isHostName(QStringView name) {
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;
     std::size_t bytes = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
-        if (c < 0x20 || (c < 0x80 && std::strchr(refused, static_cast<char>(c))))
+        if (c == 0 || c == u'\\' || c == u'/')
             return false;
         if (QChar::isHighSurrogate(c)) {
             // A pair is one character; a lone half has no UTF-8 form on the host.
@@ -364,6 +388,8 @@ std::optional<Storage::Stamp> Storage::stamp(const QString& path) {
 }
 
 bool Storage::createFolder(const QString& path) {
+    if (!parseNewEntry(path))
+        return false;
     return atEntry(path,
                    [](int parent, const char* leaf) { return ::mkdirat(parent, leaf, 0777) == 0; });
 }
@@ -410,16 +436,25 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool present = ::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // A file made here keeps the portable rule; one from elsewhere is saved under its name.
+    if (!present && !isValidName(lastName(path))) {
+        fail(EINVAL);
+        return std::nullopt;
+    }
+    if (present) {
         if (!S_ISREG(st.st_mode)) {
             fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
             return std::nullopt;
         }
         // A file without write permission is not replaced, not even by the superuser, for
         // whom the permission check alone would pass.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::faccessat(parent.get(), leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             fail(EACCES);
+            return std::nullopt;
+        }
+        if (::faccessat(parent.get(), leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+            fail(); // EACCES, or EROFS on a read-only device
             return std::nullopt;
         }
     }
@@ -434,7 +469,7 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
 
 bool Storage::move(const QString& from, const QString& to) {
     const std::optional<StoragePath> source = parseEntry(from);
-    const std::optional<StoragePath> target = source ? parseEntry(to) : std::nullopt;
+    const std::optional<StoragePath> target = source ? parseNewEntry(to) : std::nullopt;
     if (!target)
         return false;
     const UniqueFd sourceParent = source->openParent();
@@ -450,7 +485,7 @@ bool Storage::move(const QString& from, const QString& to) {
 }
 
 bool Storage::copyFile(const QString& from, const QString& to) {
-    const std::optional<StoragePath> target = parseEntry(to);
+    const std::optional<StoragePath> target = parseNewEntry(to);
     if (!target)
         return false;
     std::optional<FileReader> source = openForReading(from);
@@ -482,7 +517,7 @@ bool Storage::copyFile(const QString& from, const QString& to) {
 }
 
 bool Storage::createFile(const QString& path, QByteArrayView bytes) {
-    const std::optional<StoragePath> target = parseEntry(path);
+    const std::optional<StoragePath> target = parseNewEntry(path);
     if (!target)
         return false;
     UniqueFd parent = target->openParent();

@@ -53,8 +53,12 @@ public:
         bool link = false;
     };
 
-    /// True when `name` can be one component of a device path.
+    /// True when `name` keeps the portable rule of the handheld's file system: the rule for
+    /// every name the program or the person makes.
     static bool isValidName(QStringView name);
+    /// True when `name` can be one component of a device path naming an existing entry: any
+    /// name the host holds (files from other machines, "Meeting 10:30.pwi"), but for "\".
+    static bool isHostName(QStringView name);
     /// True when `path` is a device path that no operation refuses for its form.
     static bool isValidPath(const QString& path);
     /// The host path of a device path, or nullopt when the path is refused.

@@ -15,7 +15,7 @@ std::optional<StoragePath> StoragePath::parse(const QString& devicePath) {
     if (devicePath.size() == 1)
         return path;
     for (const QStringView part : QStringView(devicePath).mid(1).split(QLatin1Char('\\'))) {
-        if (!Storage::isValidName(part))
+        if (!Storage::isHostName(part))
             return std::nullopt;
         path.parts_.push_back(part.toUtf8().toStdString());
     }

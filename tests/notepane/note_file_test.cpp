@@ -1,11 +1,13 @@
 // Loading and saving note files: what reaches the file, CurrentPath and the title, and the
 // failures that must leave every file whole.
 #include "platform/storage/Storage.hpp"
+#include "platform/tree/TreeControl.hpp"
 #include "tests/notepane/PaneHarness.hpp"
+#include "tests/support/FileSizeLimit.hpp"
+#include "tree/CQuilleryView.hpp"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
+#include <fstream>
 #include <unistd.h>
 
 using namespace notepane_testing;
@@ -26,27 +28,6 @@ NoteContent noteWith(const QString& text, int strokes = 0) {
     }
     return content;
 }
-
-// Limits how large a file this process may write, so a write inside a stream fails with
-// EFBIG as on a full disk; the old limit is back on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -154,7 +135,7 @@ private slots:
         h.prompts.answerMessage(pf::IdOk);
         bool saved = true;
         {
-            FileSizeLimit limit(16 * 1024);
+            testing_support::FileSizeLimit limit(16 * 1024);
             saved = h.pane()->SaveNote(Plan);
         }
         QVERIFY(!saved);
@@ -207,6 +188,32 @@ private slots:
         QCOMPARE(h.device.readFile(bad), bytes);
         QCOMPARE(h.device.exists(bad), exists);
         QCOMPARE(h.prompts.asked().size(), size_t(1));
+    }
+
+    // A note named on another machine with what the handheld refused is listed, opened and
+    // saved under its own name.
+    void noteNamedElsewhereIsListedOpenedAndSaved() {
+        PaneHarness h;
+        const QString meeting = QStringLiteral("\\My Documents\\Meeting 10:30.pwi");
+        h.device.makeFolder(QStringLiteral("\\My Documents"));
+        {
+            std::ofstream out(h.device.host(QStringLiteral("\\My Documents")) /
+                              "Meeting 10:30.pwi");
+            const QByteArray bytes =
+                *pf::ink::NoteCodec::encode(noteWith(QStringLiteral("agenda")));
+            out.write(bytes.constData(), bytes.size());
+        }
+        QVERIFY(h.start());
+        pf::TreeControl& tree = h.frame()->tree()->treeControl();
+        bool listed = false;
+        for (pf::TreeItem i = tree.firstChild(); i; i = tree.nextSibling(i))
+            listed = listed || tree.itemText(i) == QStringLiteral("Meeting 10:30.pwi");
+        QVERIFY(listed);
+        QVERIFY(h.pane()->LoadNote(meeting));
+        QCOMPARE(h.editor()->content().text, QStringLiteral("agenda"));
+        h.type(QStringLiteral("new "));
+        QVERIFY(h.pane()->SaveNote(meeting));
+        QCOMPARE(h.textOf(meeting), QStringLiteral("new agenda"));
     }
 
     void fileLargerThanANoteIsRefusedWhole() {

@@ -418,13 +418,18 @@ private slots:
         h.prompts.answerMessage(pf::IdOk);
         h.doc()->ActiveFileName = hint == HINT_NEW_NOTE ? Auto : A;
         h.send(hint);
-        QCOMPARE(h.messageTexts(), QStringList({QStringLiteral("Save Note:\n") + work,
-                                                QStringLiteral("Could not save Note")}));
         const QStringList kept = recovered();
         QCOMPARE(kept.size(), 1);
         QVERIFY2(kept.front().startsWith(QStringLiteral("Plan 20")), qPrintable(kept.front()));
-        QFile file(QDir(QString::fromStdString(pf::Device::recoveryFolder().string()))
-                       .filePath(kept.front()));
+        const QString copy =
+            QDir(QString::fromStdString(pf::Device::recoveryFolder().string())).filePath(kept[0]);
+        // Said once the copy was tried: why the save failed, and where the copy went.
+        QCOMPARE(h.messageTexts(),
+                 QStringList({QStringLiteral("Save Note:\n") + work,
+                              QStringLiteral("Could not save Note: its folder is gone.\nA copy "
+                                             "of it was kept in ") +
+                                  copy}));
+        QFile file(copy);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(pf::ink::NoteCodec::decode(file.readAll())->text, QStringLiteral("precious plan"));
         QFile origin(file.fileName() + QStringLiteral(".origin"));

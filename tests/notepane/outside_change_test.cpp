@@ -94,6 +94,22 @@ private slots:
         }
     }
 
+    // A note with a long name gets a conflict copy whose name fits the file system, with its
+    // time whole.
+    void conflictCopiesOfLongNamesFitTheFileSystem() {
+        PaneHarness h;
+        QVERIFY(h.start());
+        const QString name(250, QLatin1Char('n'));
+        const QString copy = CNotesPreview::ConflictCopyPath(QStringLiteral("\\My Documents\\") +
+                                                                 name + QStringLiteral(".pwi"),
+                                                             pf::LocalTime{2003, 3, 9, 14, 5, 7});
+        const QString file = DevicePath(copy).lastComponent();
+        QVERIFY(file.toUtf8().size() <= 255);
+        QVERIFY2(file.endsWith(QStringLiteral(" (conflict 2003-03-09 14-05-07).pwi")),
+                 qPrintable(file));
+        QVERIFY(file.startsWith(QStringLiteral("nnnn")));
+    }
+
     void anUnmodifiedPaneReloadsQuietlyKeepingTheView() {
         PaneHarness h;
         h.writeNote(Plan, QString(QStringLiteral("line\n")).repeated(200));

@@ -271,7 +271,12 @@ private slots:
         holdSelected(f, f.at(held), res::ID_DELETE, pf::IdYes);
 
         QCOMPARE(f.prompts.messages().size(), std::size_t(1));
-        QCOMPARE(f.prompts.messages()[0].text, "Delete Folder: \n" + path + "\nand its content?");
+        // A\keep.txt is no note: the tree does not show it, and the question says it goes.
+        const QString hidden = held == "A" ? "\nIt holds 2 notes and 1 other file the tree does "
+                                             "not show, which go with it."
+                                           : "";
+        QCOMPARE(f.prompts.messages()[0].text,
+                 "Delete Folder: \n" + path + "\nand its content?" + hidden);
         QVERIFY(!f.device.exists(path));
         QVERIFY(std::filesystem::is_directory(f.device.trash() / "files" /
                                               held.section(u'\\', -1).toStdString()));

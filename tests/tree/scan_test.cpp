@@ -4,6 +4,7 @@
 #include "app/Hints.hpp"
 #include "model/IsNote.hpp"
 #include "platform/framework/ImageList.hpp"
+#include "search/NoteSearch.hpp"
 
 #include <QScopeGuard>
 #include <filesystem>
@@ -153,9 +154,13 @@ private slots:
         const auto descriptors = [] {
             return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
         };
+        // The note index walks the storage on a thread of its own after a start and a Refresh:
+        // count once it has finished.
         f.start();
+        QTRY_VERIFY(!f.doc.Search()->isBusy());
         const auto before = descriptors();
         f.view().Refresh();
+        QTRY_VERIFY(!f.doc.Search()->isBusy());
         QCOMPARE(f.view().noteMap().size(), depth + 2);
         TreeItem item = f.tree().firstChild({});
         for (int d = 1; d < depth; ++d)

@@ -74,6 +74,7 @@ private slots:
     void listGivesNaturalOrder();
     void listLeavesOutNamesNoDevicePathCanHold();
     void listFailures();
+    void namesFromOtherMachinesAreOpenedAndSavedButNeverMade();
     void listInsideAnOpenFolderListsAsThePathDoes();
     void existsAndIsFolder();
     void createFolder();
@@ -118,46 +119,51 @@ private:
 void StorageTest::pathValidation_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("root") << "\\" << true;
-    QTest::newRow("nested note") << "\\My Documents\\Work\\Plan.pwi" << true;
-    QTest::newRow("non-ASCII") << QString::fromUtf8("\\Été\\Заметки 日本.pwi") << true;
-    QTest::newRow("surrogate pair") << QString::fromUtf8("\\a\\😀.pwi") << true;
-    QTest::newRow("dots in a name") << "\\...\\.pwi" << true;
-    QTest::newRow("spaces") << "\\ a \\ b" << true;
-    QTest::newRow("255 bytes") << "\\" + QString(255, 'x') << true;
-    QTest::newRow("255 bytes of CJK") << "\\" + QString(85, QChar(0x65E5)) << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("relative") << "My Documents" << false;
-    QTest::newRow("parent") << "\\..\\x" << false;
-    QTest::newRow("parent at end") << "\\a\\.." << false;
-    QTest::newRow("current") << "\\a\\.\\b" << false;
-    QTest::newRow("empty component") << "\\a\\\\b" << false;
-    QTest::newRow("double root") << "\\\\" << false;
-    QTest::newRow("trailing backslash") << "\\a\\" << false;
-    QTest::newRow("colon") << "\\a:b" << false;
-    QTest::newRow("slash") << "\\a/b" << false;
-    QTest::newRow("star") << "\\a*" << false;
-    QTest::newRow("question") << "\\a?" << false;
-    QTest::newRow("quote") << "\\a\"b" << false;
-    QTest::newRow("less") << "\\a<b" << false;
-    QTest::newRow("greater") << "\\a>b" << false;
-    QTest::newRow("pipe") << "\\a|b" << false;
-    QTest::newRow("tab") << "\\a\tb" << false;
-    QTest::newRow("control 0x1f") << "\\a" + QString(QChar(0x1f)) << false;
-    QTest::newRow("NUL") << "\\a" + QString(QChar(0)) + "b" << false;
-    QTest::newRow("lone high surrogate") << "\\a" + QString(QChar(0xD83D)) << false;
-    QTest::newRow("lone low surrogate") << "\\" + QString(QChar(0xDE00)) + "a" << false;
-    QTest::newRow("256 bytes") << "\\" + QString(256, 'x') << false;
-    QTest::newRow("258 bytes of CJK") << "\\" + QString(86, QChar(0x65E5)) << false;
+    // Names from other machines may hold what the handheld refused; names made here may not.
+    QTest::addColumn<bool>("portable");
+    QTest::newRow("root") << "\\" << true << true;
+    QTest::newRow("nested note") << "\\My Documents\\Work\\Plan.pwi" << true << true;
+    QTest::newRow("non-ASCII") << QString::fromUtf8("\\Été\\Заметки 日本.pwi") << true << true;
+    QTest::newRow("surrogate pair") << QString::fromUtf8("\\a\\😀.pwi") << true << true;
+    QTest::newRow("dots in a name") << "\\...\\.pwi" << true << true;
+    QTest::newRow("spaces") << "\\ a \\ b" << true << true;
+    QTest::newRow("255 bytes") << "\\" + QString(255, 'x') << true << true;
+    QTest::newRow("255 bytes of CJK") << "\\" + QString(85, QChar(0x65E5)) << true << true;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("relative") << "My Documents" << false << false;
+    QTest::newRow("parent") << "\\..\\x" << false << false;
+    QTest::newRow("parent at end") << "\\a\\.." << false << false;
+    QTest::newRow("current") << "\\a\\.\\b" << false << false;
+    QTest::newRow("empty component") << "\\a\\\\b" << false << false;
+    QTest::newRow("double root") << "\\\\" << false << false;
+    QTest::newRow("trailing backslash") << "\\a\\" << false << false;
+    QTest::newRow("colon") << "\\a:b" << true << false;
+    QTest::newRow("slash") << "\\a/b" << false << false;
+    QTest::newRow("star") << "\\a*" << true << false;
+    QTest::newRow("question") << "\\a?" << true << false;
+    QTest::newRow("quote") << "\\a\"b" << true << false;
+    QTest::newRow("less") << "\\a<b" << true << false;
+    QTest::newRow("greater") << "\\a>b" << true << false;
+    QTest::newRow("pipe") << "\\a|b" << true << false;
+    QTest::newRow("tab") << "\\a\tb" << true << false;
+    QTest::newRow("control 0x1f") << "\\a" + QString(QChar(0x1f)) << true << false;
+    QTest::newRow("NUL") << "\\a" + QString(QChar(0)) + "b" << false << false;
+    QTest::newRow("lone high surrogate") << "\\a" + QString(QChar(0xD83D)) << false << false;
+    QTest::newRow("lone low surrogate") << "\\" + QString(QChar(0xDE00)) + "a" << false << false;
+    QTest::newRow("256 bytes") << "\\" + QString(256, 'x') << false << false;
+    QTest::newRow("258 bytes of CJK") << "\\" + QString(86, QChar(0x65E5)) << false << false;
 }
 
 void StorageTest::pathValidation() {
     QFETCH(QString, path);
     QFETCH(bool, valid);
+    QFETCH(bool, portable);
     QCOMPARE(Storage::isValidPath(path), valid);
     QCOMPARE(Storage::hostPath(path).has_value(), valid);
-    if (path.size() > 1 && path.startsWith('\\') && path.count('\\') == 1)
-        QCOMPARE(Storage::isValidName(path.mid(1)), valid);
+    if (path.size() > 1 && path.startsWith('\\') && path.count('\\') == 1) {
+        QCOMPARE(Storage::isHostName(path.mid(1)), valid);
+        QCOMPARE(Storage::isValidName(path.mid(1)), portable);
+    }
 }
 
 void StorageTest::refusedPathTouchesNothing() {
@@ -282,8 +288,28 @@ void StorageTest::listLeavesOutNamesNoDevicePathCanHold() {
     device_->makeFolder("\\f");
     for (const char* name : {"a:b", "a\\b.pwi", "bad\xff.pwi", "tab\tname", "ok.pwi"})
         std::ofstream(host("\\f") / name) << "x";
-    QCOMPARE(namesIn("\\f"), QStringList{"ok.pwi"});
+    // Kept: names the handheld refused, which other machines give. Left out: a backslash,
+    // which a device path reads as a separator, and a name that is not UTF-8.
+    QCOMPARE(namesIn("\\f"), (QStringList{"a:b", "ok.pwi", "tab\tname"}));
     fs::remove_all(host("\\f")); // QTemporaryDir cannot remove a name that is not UTF-8
+}
+
+void StorageTest::namesFromOtherMachinesAreOpenedAndSavedButNeverMade() {
+    const QString meeting = "\\My Documents\\Meeting 10:30.pwi";
+    std::ofstream(host("\\My Documents") / "Meeting 10:30.pwi") << "agenda";
+    QVERIFY(Storage::exists(meeting));
+    std::optional<pf::FileReader> reader = Storage::openForReading(meeting);
+    QVERIFY(reader);
+    QVERIFY(writeWhole(meeting, "minutes"));
+    QCOMPARE(device_->readFile(meeting), QByteArray("minutes"));
+    // What the program makes keeps the portable rule.
+    QVERIFY(!Storage::createForWriting("\\My Documents\\Meeting 11:30.pwi"));
+    QCOMPARE(Storage::lastError(), EINVAL);
+    QVERIFY(!Storage::createFolder("\\My Documents\\a:b"));
+    QVERIFY(!Storage::copyFile(meeting, "\\My Documents\\copy:1.pwi"));
+    QVERIFY(!Storage::move(meeting, "\\My Documents\\moved?.pwi"));
+    QVERIFY(Storage::move(meeting, "\\My Documents\\Meeting.pwi"));
+    QCOMPARE(namesIn("\\My Documents"), QStringList{"Meeting.pwi"});
 }
 
 void StorageTest::listFailures() {
