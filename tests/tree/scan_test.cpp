@@ -167,7 +167,9 @@ private slots:
             item = f.tree().firstChild(item);
         QCOMPARE(f.tree().itemText(f.tree().firstChild(item)), QStringLiteral("n.pwi"));
         QCOMPARE(f.view().noteMap().lookup(f.tree().firstChild(item)), deepest);
-        QCOMPARE(descriptors(), before); // every folder opened is closed again
+        // Every folder opened is closed again: a leak would keep one per folder (260), while
+        // other threads of the program open and close a few of their own meanwhile.
+        QVERIFY(descriptors() < before + 32);
     }
 
     void twoRefreshesGiveTheSameTreeAndOneImageList() {
