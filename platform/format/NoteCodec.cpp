@@ -709,12 +709,12 @@ struct NotePlan {
     std::int64_t total = 0;
 };
 
-std::optional<NotePlan> planNote(const NoteContent& content) {
+std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes strokes) {
     NotePlan plan;
     plan.text = content.text.toUtf8();
     if (plan.text.size() > NoteCodec::kMaxTextBytes ||
         paragraphs(QByteArrayView(plan.text)) > NoteCodec::kMaxParagraphs ||
-        std::int64_t(content.strokes.size()) > NoteCodec::kMaxStrokes ||
+        std::int64_t(strokes.size()) > NoteCodec::kMaxStrokes ||
         std::int64_t(content.spacers.size()) > NoteCodec::kMaxSpacers ||
         std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks ||
         (content.pageWidth != 0 && !isValidPageWidth(content.pageWidth)))
@@ -724,13 +724,13 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
         plan.total += kChunkOverhead + kPageWidthBytes;
     if (!plan.text.isEmpty())
         plan.total += kChunkOverhead + plan.text.size();
-    if (!content.strokes.empty()) {
-        plan.formats.reserve(content.strokes.size());
-        plan.strokesBytes = varintBytes(std::uint32_t(content.strokes.size()));
+    if (!strokes.empty()) {
+        plan.formats.reserve(strokes.size());
+        plan.strokesBytes = varintBytes(std::uint32_t(strokes.size()));
         std::int64_t points = 0;
-        for (const Stroke& s : content.strokes) {
-            const std::optional<StrokePlan> stroke = planStroke(s);
-            points += std::int64_t(s.points.size());
+        for (const Stroke* s : strokes) {
+            const std::optional<StrokePlan> stroke = planStroke(*s);
+            points += std::int64_t(s->points.size());
             if (!stroke || points > NoteCodec::kMaxPoints)
                 return std::nullopt;
             plan.formats.push_back(stroke->format);
@@ -758,7 +758,8 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
     return plan;
 }
 
-void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
+void writeNote(const NoteContent& content, NoteCodec::Strokes strokes, const NotePlan& plan,
+               Writer& w) {
     w.need(kSignatureBytes);
     w.raw(kSignature, kSignatureBytes);
     w.beginChunk(kHead, kHeadBytes);
@@ -773,12 +774,12 @@ void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
         w.raw(plan.text.constData(), plan.text.size());
         w.endChunk();
     }
-    if (!content.strokes.empty()) {
+    if (!strokes.empty()) {
         w.beginChunk(kStrokes, plan.strokesBytes);
         w.need(5);
-        w.varint(std::uint32_t(content.strokes.size()));
-        for (std::size_t i = 0; i < content.strokes.size() && !w.failed(); ++i)
-            writeStroke(w, content.strokes[i], plan.formats[i]);
+        w.varint(std::uint32_t(strokes.size()));
+        for (std::size_t i = 0; i < strokes.size() && !w.failed(); ++i)
+            writeStroke(w, *strokes[i], plan.formats[i]);
         w.endChunk();
     }
     if (!content.spacers.empty()) {
@@ -807,27 +808,40 @@ void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
     w.endChunk();
 }
 
+std::vector<const Stroke*> strokesOf(const NoteContent& content) {
+    std::vector<const Stroke*> strokes;
+    strokes.reserve(content.strokes.size());
+    for (const Stroke& s : content.strokes)
+        strokes.push_back(&s);
+    return strokes;
+}
+
 } // namespace
 
 std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
-    const std::optional<NotePlan> plan = planNote(content);
+    const std::vector<const Stroke*> strokes = strokesOf(content);
+    const std::optional<NotePlan> plan = planNote(content, strokes);
     if (!plan)
         return std::nullopt;
     QByteArray out(qsizetype(plan->total), Qt::Uninitialized);
     Writer w(reinterpret_cast<unsigned char*>(out.data()), out.size(), nullptr);
-    writeNote(content, *plan, w);
+    writeNote(content, strokes, *plan, w);
     Q_ASSERT(w.full());
     return out;
 }
 
 EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
-    const std::optional<NotePlan> plan = planNote(content);
+    return encode(content, strokesOf(content), sink);
+}
+
+EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const Sink& sink) {
+    const std::optional<NotePlan> plan = planNote(content, strokes);
     if (!plan)
         return EncodeError::Unencodable;
     std::vector<unsigned char> buffer(
         std::size_t(std::min<std::int64_t>(plan->total, kSinkPieceBytes)));
     Writer w(buffer.data(), qsizetype(buffer.size()), &sink);
-    writeNote(content, *plan, w);
+    writeNote(content, strokes, *plan, w);
     return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
 }
 
