@@ -119,7 +119,13 @@ struct LaneChecks {
     Bits4 bad{};       // a coordinate off the grid or too far from the point before
     Bits4 nonFinite{}; // any value NaN or infinite
     Bits4 differ{};    // a pressure other than the first
-    void add(Floats4 v, Floats4 before, Bits4 coord, Bits4 firstPressure) {
+    /// Without `Grid`, only the finiteness and pressure tests: once a stroke is known to be off
+    /// the grid, the rest of its points need no more.
+    template <bool Grid> void add(Floats4 v, Floats4 before, Bits4 coord, Bits4 firstPressure) {
+        nonFinite |= Bits4((Bits4(v) & 0x7f800000u) == 0x7f800000u);
+        differ |= (Bits4(v) ^ firstPressure) & ~coord;
+        if constexpr (!Grid)
+            return;
         const Floats4 s = v * 256.0f;
         const Bits4 b = Bits4(s);
         const Bits4 inRange = Bits4((b & 0x7fffffffu) < bits(2147483648.0f));
@@ -130,8 +136,6 @@ struct LaneChecks {
         const Floats4 d = s - before * 256.0f;
         const Bits4 far = Bits4(d < -32768.0f) | ~Bits4(d <= 32767.0f);
         bad |= (off | far) & coord;
-        nonFinite |= Bits4((Bits4(v) & 0x7f800000u) == 0x7f800000u);
-        differ |= (Bits4(v) ^ firstPressure) & ~coord;
     }
     static std::uint32_t any(Bits4 v) { return v[0] | v[1] | v[2] | v[3]; }
 };
@@ -157,13 +161,21 @@ PointSummary summarize(const std::vector<InkPoint>& points) {
         const Bits4 firstPressure{first, first, first, first};
         LaneChecks lanes;
         const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-        for (; i + 4 <= points.size(); i += 4) {
-            const unsigned char* at = bytes + i * sizeof(InkPoint);
+        auto group = [&]<bool Grid>(std::size_t from) {
+            const unsigned char* at = bytes + from * sizeof(InkPoint);
             const unsigned char* before = at - sizeof(InkPoint);
-            lanes.add(loadFloats4(at), loadFloats4(before), coord0, firstPressure);
-            lanes.add(loadFloats4(at + 16), loadFloats4(before + 16), coord1, firstPressure);
-            lanes.add(loadFloats4(at + 32), loadFloats4(before + 32), coord2, firstPressure);
+            lanes.add<Grid>(loadFloats4(at), loadFloats4(before), coord0, firstPressure);
+            lanes.add<Grid>(loadFloats4(at + 16), loadFloats4(before + 16), coord1, firstPressure);
+            lanes.add<Grid>(loadFloats4(at + 32), loadFloats4(before + 32), coord2, firstPressure);
+        };
+        // A stroke off the grid mostly shows it in its first points.
+        for (; i + 4 <= points.size(); i += 4) {
+            if (LaneChecks::any(lanes.bad))
+                break;
+            group.template operator()<true>(i);
         }
+        for (; i + 4 <= points.size(); i += 4)
+            group.template operator()<false>(i);
         bad |= LaneChecks::any(lanes.bad);
         nonFinite |= LaneChecks::any(lanes.nonFinite);
         differ |= LaneChecks::any(lanes.differ);
