@@ -128,7 +128,9 @@ bool InkEditor::streamOut(quint32 flags, EditStream& stream) {
         stream.error = StreamErrorBadFlags;
         return false;
     }
-    return writeToStream(content(), stream);
+    // The strokes are written from the layer where they are held, not copied out first.
+    const std::vector<const Stroke*> strokes = strokesToWrite();
+    return writeToStream(contentWithoutStrokes(), strokes, stream);
 }
 
 void InkEditor::setContent(const NoteContent& note) {
@@ -207,17 +209,31 @@ void InkEditor::placeSpacers(const std::vector<Spacer>& spacers) {
 }
 
 NoteContent InkEditor::content() const {
-    NoteContent note;
-    note.text = plainText();
-    for (StrokeId id : ink_.ids()) {
-        const Stroke& shown = *ink_.find(id);
+    NoteContent note = contentWithoutStrokes();
+    for (const Stroke* s : strokesToWrite())
+        note.strokes.push_back(*s);
+    return note;
+}
+
+std::vector<const Stroke*> InkEditor::strokesToWrite() const {
+    std::vector<const Stroke*> strokes;
+    const std::vector<StrokeId> ids = ink_.ids();
+    strokes.reserve(ids.size());
+    for (StrokeId id : ids) {
+        const Stroke* shown = ink_.find(id);
         const auto read = readStrokes_.find(id);
         // A stroke the editor had to hold in bounds goes back as it came, unless it was edited.
-        note.strokes.push_back(read != readStrokes_.end() &&
-                                       StrokeLayer::sanitized(read->second) == shown
-                                   ? read->second
-                                   : shown);
+        strokes.push_back(read != readStrokes_.end() &&
+                                  StrokeLayer::sanitized(read->second) == *shown
+                              ? &read->second
+                              : shown);
     }
+    return strokes;
+}
+
+NoteContent InkEditor::contentWithoutStrokes() const {
+    NoteContent note;
+    note.text = plainText();
     int paragraph = -1;
     for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
         if (!TextPieces::continues(b))

@@ -184,6 +184,11 @@ private:
     bool inkInput() const { return view_ == ViewWriting || view_ == ViewDrawing; }
     InkTool* toolForMode();
     void endGesture();
+    /// The strokes as stream-out writes them, in drawing order, held by the editor (valid until
+    /// the ink changes).
+    std::vector<const Stroke*> strokesToWrite() const;
+    /// Everything else the note holds, as stream-out writes it; no strokes.
+    NoteContent contentWithoutStrokes() const;
 
     /// Applies an ink change and puts it on the undo history.
     void commitInk(StrokeChange change);
