@@ -17,6 +17,8 @@ namespace {
 
 const QString Note = QStringLiteral("\\My Documents\\Plan.pwi");
 const QString Other = QStringLiteral("\\My Documents\\Other.pwi");
+// How long a start of the real program may take on a slow, busy machine.
+constexpr int StartMs = 30000;
 
 // The program on the test's device folder, without a display, with `more` arguments.
 std::unique_ptr<QProcess> startProgram(const testing_support::TempDevice& device,
@@ -30,6 +32,17 @@ std::unique_ptr<QProcess> startProgram(const testing_support::TempDevice& device
         QStringList{QStringLiteral("--device"), QString::fromStdString(device.folder().string())} +
             more);
     return program;
+}
+
+// Starts the program again on the device folder with `more` arguments and waits for it to end:
+// its exit code, or -1 when it did not end by itself or said the first start does not answer.
+int handOver(const testing_support::TempDevice& device, const QStringList& more = {}) {
+    const std::unique_ptr<QProcess> later = startProgram(device, more);
+    if (!later->waitForFinished(StartMs) || later->exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (later->readAllStandardError().contains("already running"))
+        return -1;
+    return later->exitCode();
 }
 
 // Settings as the first start left them, read without writing anything back.
@@ -69,42 +82,37 @@ private slots:
         device.writeFile(Other); // an empty file is a valid, empty note
         const std::unique_ptr<QProcess> first = startProgram(device);
         QVERIFY(first->waitForStarted());
-        // The first start has its settings written and holds the folder.
-        QTRY_COMPARE(lockHolder(device), first->processId());
-        QTRY_VERIFY(!settings().constFirst().isEmpty());
+        // The first start holds the folder, and has done starting (its settings are written).
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), first->processId(), StartMs);
+        // It answers a later start only from its event loop, that is once it is done starting.
+        QTRY_COMPARE_WITH_TIMEOUT(handOver(device), 0, StartMs);
         const QStringList before = settings();
+        QVERIFY(!before.constFirst().isEmpty());
 
         // The second start names a note: the first one opens it.
-        const std::unique_ptr<QProcess> second =
-            startProgram(device, {QString::fromStdString(device.host(Other).string())});
-        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
-        QVERIFY(!second->readAllStandardError().contains("already running"));
+        QCOMPARE(handOver(device, {QString::fromStdString(device.host(Other).string())}), 0);
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(settings(), before);
         QCOMPARE(device.readFile(Note), QByteArray("plan bytes"));
         // Ended in order, the first start remembers the note it was handed.
         first->terminate();
-        QVERIFY(first->waitForFinished());
+        QVERIFY(first->waitForFinished(StartMs));
         QCOMPARE(activeNote(), Other);
 
         // A start that crashes leaves its lock behind, stale, and the next start takes it.
         const std::unique_ptr<QProcess> crashing = startProgram(device);
-        QTRY_COMPARE(lockHolder(device), crashing->processId());
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), crashing->processId(), StartMs);
         crashing->kill();
-        QVERIFY(crashing->waitForFinished());
+        QVERIFY(crashing->waitForFinished(StartMs));
         QVERIFY(fs::exists(device.folder() / "quillery.lock"));
 
         const std::unique_ptr<QProcess> next = startProgram(device);
         QVERIFY(next->waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), next->processId(), 30000);
-        const std::unique_ptr<QProcess> handed = startProgram(device);
-        QTRY_VERIFY_WITH_TIMEOUT(handed->state() == QProcess::NotRunning, 30000);
-        QCOMPARE(handed->exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), next->processId(), StartMs);
+        QCOMPARE(handOver(device), 0);
         QCOMPARE(next->state(), QProcess::Running);
         next->kill();
-        QVERIFY(next->waitForFinished());
+        QVERIFY(next->waitForFinished(StartMs));
         QCOMPARE(device.readFile(Note), QByteArray("plan bytes"));
     }
 };
