@@ -15,9 +15,24 @@ QString parentOf(const QString& path) {
 } // namespace
 
 bool ScannedFolders::enter(const QString& folder, pf::Storage::FileId id) {
-    for (QString above = parentOf(folder); ids_.contains(above); above = parentOf(above))
-        if (ids_.value(above) == id)
-            return false;
+    return enterBelow(folder, id, idsAbove(folder));
+}
+
+QSet<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder) const {
+    QSet<pf::Storage::FileId> above;
+    for (QString path = parentOf(folder);;) {
+        const auto it = ids_.constFind(path);
+        if (it == ids_.constEnd())
+            return above;
+        above.insert(it.value());
+        path = parentOf(path);
+    }
+}
+
+bool ScannedFolders::enterBelow(const QString& folder, pf::Storage::FileId id,
+                                const QSet<pf::Storage::FileId>& above) {
+    if (above.contains(id))
+        return false;
     ids_.insert(folder, id);
     return true;
 }

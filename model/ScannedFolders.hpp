@@ -3,6 +3,7 @@
 #include "platform/storage/Storage.hpp"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,12 @@ public:
     /// Records that the scan enters `folder`, which is `id`; false (nothing recorded) when
     /// `folder` leads back into a folder above it that the scan entered.
     bool enter(const QString& folder, pf::Storage::FileId id);
+    /// The ids of the entered folders above `folder`, up to the first one not entered: what
+    /// enter() compares `folder` with. A scan going down gathers them once at its start.
+    QSet<pf::Storage::FileId> idsAbove(const QString& folder) const;
+    /// enter() with those ids known: records `folder` as `id` unless `id` is among `above`.
+    bool enterBelow(const QString& folder, pf::Storage::FileId id,
+                    const QSet<pf::Storage::FileId>& above);
     /// Forgets `folder` and every folder below it (they left the storage or are scanned anew).
     void forgetBelow(const QString& folder);
     /// Follows a rename: `from` and the folders below it are now at `to` and below it.

@@ -294,39 +294,37 @@ bool NoteIndex::commit() {
 }
 
 bool NoteIndex::put(const QString& path, pf::Storage::Stamp stamp, const QString& text) {
-    Query upsert(*this, UpsertNote);
-    if (!upsert.isValid())
-        return false;
-    bindText(upsert.get(), 1, path);
-    sqlite3_bind_int64(upsert.get(), 2, stamp.size);
-    sqlite3_bind_int64(upsert.get(), 3, stamp.modifiedNs);
-    sqlite3_bind_int(upsert.get(), 4, 1);
-    if (!upsert.next())
-        return false;
-    const qint64 id = sqlite3_column_int64(upsert.get(), 0);
-    if (upsert.next() || upsert.failed() || !removeText(id))
+    const std::optional<qint64> id = upsertNote(path, stamp, true);
+    if (!id)
         return false;
     Query insert(*this, InsertText);
     if (!insert.isValid())
         return false;
-    sqlite3_bind_int64(insert.get(), 1, id);
+    sqlite3_bind_int64(insert.get(), 1, *id);
     bindText(insert.get(), 2, nameOf(path));
     bindText(insert.get(), 3, withoutMarks(text));
     return insert.run();
 }
 
 bool NoteIndex::putUnreadable(const QString& path, pf::Storage::Stamp stamp) {
+    return upsertNote(path, stamp, false).has_value();
+}
+
+std::optional<qint64> NoteIndex::upsertNote(const QString& path, pf::Storage::Stamp stamp,
+                                            bool readable) {
     Query upsert(*this, UpsertNote);
     if (!upsert.isValid())
-        return false;
+        return std::nullopt;
     bindText(upsert.get(), 1, path);
     sqlite3_bind_int64(upsert.get(), 2, stamp.size);
     sqlite3_bind_int64(upsert.get(), 3, stamp.modifiedNs);
-    sqlite3_bind_int(upsert.get(), 4, 0);
+    sqlite3_bind_int(upsert.get(), 4, readable ? 1 : 0);
     if (!upsert.next())
-        return false;
+        return std::nullopt;
     const qint64 id = sqlite3_column_int64(upsert.get(), 0);
-    return !upsert.next() && !upsert.failed() && removeText(id);
+    if (upsert.next() || upsert.failed() || !removeText(id))
+        return std::nullopt;
+    return id;
 }
 
 bool NoteIndex::removeText(qint64 id) {

@@ -72,6 +72,9 @@ private:
     bool exec(const char* sql);
     bool check(int result);
     bool removeText(qint64 id);
+    /// Writes the note's row (path, stamp, whether its text could be read) and clears its
+    /// indexed text; the row's id, or nothing when a step failed.
+    std::optional<qint64> upsertNote(const QString& path, pf::Storage::Stamp stamp, bool readable);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;

@@ -136,11 +136,12 @@ void CQuilleryView::ShowNote(const QString& path) {
 }
 
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
-    return scanFolder(folder, parent, nullptr, 0);
+    QSet<Storage::FileId> idsAbove = scannedFolders_.idsAbove(folder);
+    return scanFolder(folder, parent, nullptr, 0, idsAbove);
 }
 
 bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf::UniqueFd* above,
-                               int depth) {
+                               int depth, QSet<Storage::FileId>& idsAbove) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
@@ -154,15 +155,16 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
     const std::optional<std::vector<Storage::Entry>> entries =
         above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
               : Storage::list(folder, &id, keep);
-    if (!entries || !scannedFolders_.enter(folder, id))
+    if (!entries || !scannedFolders_.enterBelow(folder, id, idsAbove))
         return showAll;
+    idsAbove.insert(id);
     bool show = false;
     for (const Storage::Entry& entry : *entries) {
         if (entry.kind == Storage::Kind::Folder) {
             const TreeItem item = tree.insertItem(entry.name, parent);
             tree.setStateImage(item, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, depth + 1)) {
+            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, depth + 1, idsAbove)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {
@@ -178,6 +180,7 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
             show = true;
         }
     }
+    idsAbove.remove(id);
     return showAll || show;
 }
 

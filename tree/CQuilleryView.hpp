@@ -122,9 +122,9 @@ private:
     /// Null (the root folder) is never removed.
     void removeIfEmpty(pf::TreeItem item);
     /// ScanFolder at `depth` below the folder scanned first; `above`, when given, holds the
-    /// folder that holds `folder` open.
+    /// folder that holds `folder` open; `idsAbove` are the entered folders above `folder`.
     bool scanFolder(const QString& folder, pf::TreeItem parent, const pf::UniqueFd* above,
-                    int depth);
+                    int depth, QSet<pf::Storage::FileId>& idsAbove);
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;

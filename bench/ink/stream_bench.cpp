@@ -1,6 +1,7 @@
 // Stream-in and stream-out of a large note against moving the same bytes plainly through the
 // same callback in the same step size. The "ratio" counter is the note's time over the plain
 // copy's; the goal is at most 3.
+#include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteStream.hpp"
 
@@ -15,7 +16,8 @@ using namespace pf::ink;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 enum PointKind { TabletPoints, GridPoints };
 
@@ -102,15 +104,8 @@ void plainWrite(const QByteArray& bytes, EditStream& s) {
     }
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 void report(benchmark::State& state, double note, double plain, qsizetype bytes) {
-    const auto n = double(state.iterations());
-    state.counters["note_ms"] = note / n * 1e3;
-    state.counters["plain_ms"] = plain / n * 1e3;
-    state.counters["ratio"] = note / plain;
+    bench::reportAgainstBaseline(state, "note", note, "plain", plain);
     state.counters["file_MB"] = double(bytes) / 1e6;
 }
 

@@ -3,6 +3,7 @@
 // measured against a plain copy of the same bytes; writing it runs on the worker and is
 // measured against the bare system calls of a synced write and rename. The "ratio" counter is
 // the snapshot's time over the plain one's.
+#include "bench/Timing.hpp"
 #include "notepane/NoteFile.hpp"
 #include "notepane/NoteSnapshot.hpp"
 #include "platform/device/Device.hpp"
@@ -20,7 +21,8 @@
 #include <unistd.h>
 
 using namespace pf::ink;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 namespace {
 
@@ -40,15 +42,8 @@ NoteContent note(int kilobytes, int strokes) {
     return content;
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 void report(benchmark::State& state, double snapshot, double plain, qsizetype bytes) {
-    const auto n = double(state.iterations());
-    state.counters["snapshot_ms"] = snapshot / n * 1e3;
-    state.counters["plain_ms"] = plain / n * 1e3;
-    state.counters["ratio"] = snapshot / plain;
+    bench::reportAgainstBaseline(state, "snapshot", snapshot, "plain", plain);
     state.counters["file_KB"] = double(bytes) / 1e3;
 }
 

@@ -8,6 +8,8 @@
 // - BM_StartUp: the tree built and shown with an up-to-date index (the index checked in the
 //   background) against the same start without search. Goal: at most 1.1 times.
 #include "app/CQuilleryDoc.hpp"
+#include "bench/TemporaryDevice.hpp"
+#include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "search/MatchExpression.hpp"
@@ -17,9 +19,8 @@
 #include "search/NoteText.hpp"
 #include "tree/CQuilleryView.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fstream>
@@ -27,7 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 const QString Root = QStringLiteral("\\My Documents");
 constexpr int Folders = 100;
@@ -38,10 +40,6 @@ constexpr int TextBytes = 1000;
 constexpr int Vocabulary = 5000;
 
 std::vector<QString> words;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 // Pronounceable words, some with accents, the same on every run.
 void makeVocabulary() {
@@ -230,16 +228,8 @@ BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir device;
-    if (!device.isValid() || !pf::Device::open(device.path().toStdString()))
-        return 1;
-    makeVocabulary();
-    generate(pf::Device::storageRoot());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnTemporaryDevice(argc, argv, [] {
+        makeVocabulary();
+        generate(pf::Device::storageRoot());
+    });
 }

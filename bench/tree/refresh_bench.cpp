@@ -6,25 +6,27 @@
 // Refresh's time over the walk's; "bytes_per_item" the heap a tree item takes.
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "bench/TemporaryDevice.hpp"
+#include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
 #include "tree/CQuilleryView.hpp"
 
-#include <QApplication>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::heapInUse;
+using bench::seconds;
+using bench::touch;
 
 const QString Root = QStringLiteral("\\My Documents");
 const QString ChainRoot = QStringLiteral("\\Chain");
@@ -33,10 +35,6 @@ constexpr int ChainDepth = 800;
 constexpr int Folders = 100;    // top level
 constexpr int Subfolders = 100; // in each top-level folder
 constexpr int Notes = 10;       // in each subfolder
-
-void touch(const std::filesystem::path& path) {
-    std::ofstream(path, std::ios::binary).put('x');
-}
 
 // The tree on the host, made once per run.
 void generate(const std::filesystem::path& storage) {
@@ -92,14 +90,6 @@ std::size_t bareWalk(int dir) {
     return found;
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-std::size_t heapInUse() {
-    return mallinfo2().uordblks;
-}
-
 void BM_Refresh(benchmark::State& state) {
     const bool chain = state.range(0) == 1;
     const QString root = chain ? ChainRoot : Root;
@@ -141,10 +131,7 @@ void BM_Refresh(benchmark::State& state) {
         listing += seconds(t2 - t1);
         state.SetIterationTime(seconds(t1 - t0));
     }
-    const auto n = double(state.iterations());
-    state.counters["refresh_ms"] = refresh / n * 1e3;
-    state.counters["walk_ms"] = listing / n * 1e3;
-    state.counters["ratio"] = refresh / listing;
+    bench::reportAgainstBaseline(state, "refresh", refresh, "walk", listing);
     state.counters["items"] = items;
     state.counters["bytes_per_item"] = double(after - before) / items;
 }
@@ -160,15 +147,5 @@ BENCHMARK(BM_Refresh)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir device;
-    if (!device.isValid() || !pf::Device::open(device.path().toStdString()))
-        return 1;
-    generate(pf::Device::storageRoot());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnTemporaryDevice(argc, argv, [] { generate(pf::Device::storageRoot()); });
 }

@@ -10,33 +10,31 @@
 // purpose, to fold bursts: that wait is most of the figure.
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "bench/TemporaryDevice.hpp"
+#include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/storage/FolderWatcher.hpp"
 #include "tree/CQuilleryView.hpp"
 #include "tree/LiveTree.hpp"
 
-#include <QApplication>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::heapInUse;
+using bench::seconds;
+using bench::touch;
 
 const QString Root = QStringLiteral("\\My Documents");
 constexpr int Folders = 100;
 constexpr int Subfolders = 100;
 constexpr int Notes = 10;
-
-void touch(const std::filesystem::path& path) {
-    std::ofstream(path, std::ios::binary).put('x');
-}
 
 void generate(const std::filesystem::path& storage) {
     const std::filesystem::path root = storage / "My Documents";
@@ -67,14 +65,6 @@ std::vector<pf::FolderWatcher::Folder> allFolders(std::vector<std::string>& host
             add(folder + QStringLiteral("\\Sub %1").arg(s));
     }
     return folders;
-}
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-std::size_t heapInUse() {
-    return mallinfo2().uordblks;
 }
 
 void BM_WatchTree(benchmark::State& state) {
@@ -177,15 +167,5 @@ BENCHMARK(BM_OutsideChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir device;
-    if (!device.isValid() || !pf::Device::open(device.path().toStdString()))
-        return 1;
-    generate(pf::Device::storageRoot());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnTemporaryDevice(argc, argv, [] { generate(pf::Device::storageRoot()); });
 }

@@ -77,38 +77,109 @@ float fromFixed(std::int32_t q) {
     return float(q) * (1.0f / 256.0f);
 }
 
-// True when every point of the stroke can be written as 1/256ths: the first point within
-// 32 bits, each step within 16, and no -0 (which would come back as +0). The checks of each run
-// of 64 points have no branches and carry no value from one point to the next, so the compiler
-// vectorises them; most float strokes fail in the first run and stop there.
-bool isFixed(const std::vector<InkPoint>& points) {
-    if (points.empty())
-        return true;
-    // Multiplying by 256 is exact. A value outside the i32 range (or NaN) is swapped, through a
-    // mask rather than a branch, for 0.5, which is no whole number; so float(q) != s flags it
-    // along with every value off the grid.
-    auto offGrid = [](float v) {
-        const float s = v * 256.0f;
-        const std::uint32_t b = bits(s);
-        const std::uint32_t inRange = 0u - std::uint32_t((b & 0x7fffffffu) < bits(2147483648.0f));
-        const auto q = std::int32_t(std::bit_cast<float>((b & inRange) | (bits(0.5f) & ~inRange)));
-        return std::uint32_t(float(q) != s) | std::uint32_t(b == 0x80000000u);
-    };
-    // Both values are whole numbers below 2^31, so a step within 16 bits is computed exactly and
-    // a larger one cannot round into the range.
-    auto farStep = [](float v, float from) {
-        const float d = v * 256.0f - from * 256.0f;
-        return std::uint32_t(d < -32768.0f) | std::uint32_t(!(d <= 32767.0f));
-    };
-    const InkPoint* p = points.data();
-    std::uint32_t bad = offGrid(p[0].x) | offGrid(p[0].y);
-    for (std::size_t from = 1; from < points.size() && !bad; from += 64) {
-        const std::size_t to = std::min(points.size(), from + 64);
-        for (std::size_t i = from; i < to; ++i)
-            bad |= offGrid(p[i].x) | offGrid(p[i].y) | farStep(p[i].x, p[i - 1].x) |
-                   farStep(p[i].y, p[i - 1].y);
+// What one pass over a stroke's points finds: whether every point can be written as 1/256ths
+// (the first point within 32 bits, each step within 16, and no -0, which would come back as
+// +0), whether every value is finite, and whether all points share one pressure.
+struct PointSummary {
+    bool fixed = true;
+    bool finite = true;
+    bool samePressure = true;
+};
+
+// Multiplying by 256 is exact. A value outside the i32 range (or NaN) is swapped, through a
+// mask rather than a branch, for 0.5, which is no whole number; so float(q) != s flags it
+// along with every value off the grid.
+std::uint32_t offGrid(float v) {
+    const float s = v * 256.0f;
+    const std::uint32_t b = bits(s);
+    const std::uint32_t inRange = 0u - std::uint32_t((b & 0x7fffffffu) < bits(2147483648.0f));
+    const auto q = std::int32_t(std::bit_cast<float>((b & inRange) | (bits(0.5f) & ~inRange)));
+    return std::uint32_t(float(q) != s) | std::uint32_t(b == 0x80000000u);
+}
+// Both values are whole numbers below 2^31, so a step within 16 bits is computed exactly and a
+// larger one cannot round into the range.
+std::uint32_t farStep(float v, float from) {
+    const float d = v * 256.0f - from * 256.0f;
+    return std::uint32_t(d < -32768.0f) | std::uint32_t(!(d <= 32767.0f));
+}
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Bits4 = std::uint32_t __attribute__((vector_size(16)));
+
+Floats4 loadFloats4(const unsigned char* from) {
+    Floats4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// The checks of offGrid() and farStep() for four values at once, and the finiteness and
+// pressure tests, each lane masked to the values it applies to.
+struct LaneChecks {
+    Bits4 bad{};       // a coordinate off the grid or too far from the point before
+    Bits4 nonFinite{}; // any value NaN or infinite
+    Bits4 differ{};    // a pressure other than the first
+    void add(Floats4 v, Floats4 before, Bits4 coord, Bits4 firstPressure) {
+        const Floats4 s = v * 256.0f;
+        const Bits4 b = Bits4(s);
+        const Bits4 inRange = Bits4((b & 0x7fffffffu) < bits(2147483648.0f));
+        const Floats4 whole = Floats4((b & inRange) | (bits(0.5f) & ~inRange));
+        const Floats4 back =
+            __builtin_convertvector(__builtin_convertvector(whole, Ints4), Floats4);
+        const Bits4 off = Bits4(back != s) | Bits4(b == 0x80000000u);
+        const Floats4 d = s - before * 256.0f;
+        const Bits4 far = Bits4(d < -32768.0f) | ~Bits4(d <= 32767.0f);
+        bad |= (off | far) & coord;
+        nonFinite |= Bits4((Bits4(v) & 0x7f800000u) == 0x7f800000u);
+        differ |= (Bits4(v) ^ firstPressure) & ~coord;
     }
-    return bad == 0;
+    static std::uint32_t any(Bits4 v) { return v[0] | v[1] | v[2] | v[3]; }
+};
+
+// One pass with no branches: four points (twelve floats, three vectors) at a time, each value
+// beside the one three floats (a point) before it.
+PointSummary summarize(const std::vector<InkPoint>& points) {
+    static_assert(sizeof(InkPoint) == 3 * sizeof(float));
+    PointSummary summary;
+    if (points.empty())
+        return summary;
+    const InkPoint* p = points.data();
+    const std::uint32_t first = bits(p[0].pressure);
+    std::uint32_t bad = offGrid(p[0].x) | offGrid(p[0].y);
+    std::uint32_t nonFinite = std::uint32_t(!isFinite(bits(p[0].x))) |
+                              std::uint32_t(!isFinite(bits(p[0].y))) |
+                              std::uint32_t(!isFinite(first));
+    std::uint32_t differ = 0;
+    std::size_t i = 1;
+    if (points.size() > 4) {
+        // Lanes of four points from a point boundary: x y p x | y p x y | p x y p.
+        const Bits4 coord0{~0u, ~0u, 0, ~0u}, coord1{~0u, 0, ~0u, ~0u}, coord2{0, ~0u, ~0u, 0};
+        const Bits4 firstPressure{first, first, first, first};
+        LaneChecks lanes;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+        for (; i + 4 <= points.size(); i += 4) {
+            const unsigned char* at = bytes + i * sizeof(InkPoint);
+            const unsigned char* before = at - sizeof(InkPoint);
+            lanes.add(loadFloats4(at), loadFloats4(before), coord0, firstPressure);
+            lanes.add(loadFloats4(at + 16), loadFloats4(before + 16), coord1, firstPressure);
+            lanes.add(loadFloats4(at + 32), loadFloats4(before + 32), coord2, firstPressure);
+        }
+        bad |= LaneChecks::any(lanes.bad);
+        nonFinite |= LaneChecks::any(lanes.nonFinite);
+        differ |= LaneChecks::any(lanes.differ);
+    }
+    for (; i < points.size(); ++i) {
+        bad |= offGrid(p[i].x) | offGrid(p[i].y) | farStep(p[i].x, p[i - 1].x) |
+               farStep(p[i].y, p[i - 1].y);
+        nonFinite |= std::uint32_t(!isFinite(bits(p[i].x))) |
+                     std::uint32_t(!isFinite(bits(p[i].y))) |
+                     std::uint32_t(!isFinite(bits(p[i].pressure)));
+        differ |= bits(p[i].pressure) ^ first;
+    }
+    summary.fixed = bad == 0;
+    summary.finite = nonFinite == 0;
+    summary.samePressure = differ == 0;
+    return summary;
 }
 
 float fromUnit(std::uint16_t q) {
@@ -241,18 +312,11 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
     if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
-    const bool fixed = isFixed(s.points);
-    // One branch-free pass: every value finite (fixed coordinates always are), one pressure?
-    std::uint32_t nonFinite = 0, differ = 0;
-    const std::uint32_t first = s.points.empty() ? 0 : bits(s.points.front().pressure);
-    for (const InkPoint& p : s.points) {
-        nonFinite |= std::uint32_t(!isFinite(bits(p.x))) | std::uint32_t(!isFinite(bits(p.y))) |
-                     std::uint32_t(!isFinite(bits(p.pressure)));
-        differ |= bits(p.pressure) ^ first;
-    }
-    if (nonFinite)
+    const PointSummary summary = summarize(s.points);
+    if (!summary.finite)
         return std::nullopt;
-    const bool same = differ == 0;
+    const bool fixed = summary.fixed;
+    const bool same = summary.samePressure;
     bool unit = !same;
     std::uint16_t q;
     for (std::size_t i = 0; i < s.points.size() && unit; ++i)
@@ -430,9 +494,11 @@ DecodeError readText(QByteArrayView data, NoteContent& note) {
 
 // The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
 // length is checked once, before the points are allocated, and the loop reads through a local
-// pointer without checks.
+// pointer without checks. The points are appended to reserved room rather than written over
+// value-initialised ones, so each is stored once.
 template <bool Fixed, std::uint8_t Pressure>
-bool readPointsAs(const unsigned char* in, InkPoint* out, std::uint32_t count, float same) {
+bool readPointsAs(const unsigned char* in, std::vector<InkPoint>& out, std::uint32_t count,
+                  float same) {
     auto get16 = [&in]() {
         const auto v = qFromBigEndian<std::uint16_t>(in);
         in += 2;
@@ -446,7 +512,7 @@ bool readPointsAs(const unsigned char* in, InkPoint* out, std::uint32_t count, f
     std::uint32_t nonFinite = 0; // stays clear of the exponent mask unless a value is NaN or inf
     std::uint32_t qx = 0, qy = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        InkPoint& p = out[i];
+        InkPoint p;
         if constexpr (Fixed) {
             // Steps wrap modulo 2^32, so no input can overflow; any value comes back finite.
             if (i == 0) {
@@ -474,6 +540,7 @@ bool readPointsAs(const unsigned char* in, InkPoint* out, std::uint32_t count, f
         } else {
             p.pressure = same;
         }
+        out.push_back(p);
     }
     return nonFinite == 0;
 }
@@ -493,9 +560,9 @@ DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t 
                                                              : 0);
     if (r.failed() || bytes > r.remaining())
         return DecodeError::BadChunkData;
-    s.points.resize(count);
+    s.points.reserve(count);
     const unsigned char* in = r.take(bytes);
-    InkPoint* out = s.points.data();
+    std::vector<InkPoint>& out = s.points;
     bool finite;
     if (fixed && pressure == kPressureSame)
         finite = readPointsAs<true, kPressureSame>(in, out, count, same);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace pf {
 
@@ -61,17 +63,22 @@ void FolderWatcher::startPolling(Storage::FileId id) {
 void FolderWatcher::setFolders(std::vector<Folder> folders) {
     // Shallow folders first: with a budget smaller than the tree, the upper folders, which
     // people look at most, are the ones the kernel watches.
-    std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-        return a.path.count(u'\\') < b.path.count(u'\\');
-    });
+    // Each depth counted once, not at every comparison: deep paths are long.
+    std::vector<std::pair<qsizetype, std::size_t>> byDepth;
+    byDepth.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        byDepth.emplace_back(folders[i].path.count(u'\\'), i);
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QHash<Storage::FileId, QStringList> paths;
     paths.reserve(static_cast<qsizetype>(folders.size()));
     std::vector<Storage::FileId> order;
-    for (const Folder& folder : folders) {
+    for (const auto& [depth, at] : byDepth) {
+        Folder& folder = folders[at];
         QStringList& list = paths[folder.id];
         if (list.isEmpty())
             order.push_back(folder.id);
-        list.append(folder.path);
+        list.append(std::move(folder.path));
     }
     paths_ = std::move(paths);
 

@@ -6,7 +6,6 @@
 #include "find/NoteFinder.hpp"
 #include "find/SearchResultsList.hpp"
 #include "notepane/CNotesPreview.hpp"
-#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/tree/TreeControl.hpp"
@@ -24,6 +23,7 @@
 #include <QToolButton>
 
 using pf::TreeItem;
+using testing_support::noteBytes;
 using testing_support::RunningApp;
 using namespace testing_support::person;
 
@@ -34,17 +34,11 @@ const QString Paris = Root + "\\Travel\\Paris.pwi";
 const QString Rome = Root + "\\Travel\\Rome.pwi";
 const QString List = Root + "\\List.pwi";
 
-QByteArray noteBytes(const QString& text) {
-    pf::ink::NoteContent content;
-    content.text = text;
-    return *pf::ink::NoteCodec::encode(content);
-}
-
 // Notes in two folders; the start opens List.
 void writeNotes(const testing_support::TempDevice& device) {
-    device.writeFile(Paris, noteBytes("Café au lait\nMuseum tickets"));
-    device.writeFile(Rome, noteBytes("Colosseum at dawn\ncafe latte"));
-    device.writeFile(List, noteBytes("milk and bread"));
+    device.writeNote(Paris, "Café au lait\nMuseum tickets");
+    device.writeNote(Rome, "Colosseum at dawn\ncafe latte");
+    device.writeNote(List, "milk and bread");
 }
 
 CQuilleryView& treeView(RunningApp& app) {

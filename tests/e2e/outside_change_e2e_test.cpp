@@ -20,6 +20,7 @@
 #include <fstream>
 
 using pf::TreeItem;
+using testing_support::noteBytes;
 using testing_support::RunningApp;
 using namespace testing_support::person;
 namespace fs = std::filesystem;
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
-
-QByteArray noteBytes(const QString& text) {
-    pf::ink::NoteContent content;
-    content.text = text;
-    return *pf::ink::NoteCodec::encode(content);
-}
 
 // Another program puts `bytes` in place of the file at `target`, as sync tools do: written
 // beside it, then renamed over it.
@@ -62,8 +57,8 @@ private slots:
     void editsOverAnotherProgramsVersionGoToAConflictCopy() {
         testing_support::TempDevice device;
         testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\Plan.pwi", noteBytes("plan"));
-        device.writeFile(Root + "\\Other.pwi", noteBytes("other"));
+        device.writeNote(Root + "\\Plan.pwi", "plan");
+        device.writeNote(Root + "\\Other.pwi", "other");
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
@@ -95,7 +90,7 @@ private slots:
     void anUnmodifiedNoteShowsTheNewContent() {
         testing_support::TempDevice device;
         testing_support::ScriptedPrompts prompts;
-        device.writeFile(Root + "\\Plan.pwi", noteBytes("plan"));
+        device.writeNote(Root + "\\Plan.pwi", "plan");
         RunningApp app;
         QVERIFY(app.start());
         pf::TreeControl& tree = app.frame()->tree()->treeControl();

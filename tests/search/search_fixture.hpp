@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/format/NoteCodec.hpp"
 #include "platform/storage/Storage.hpp"
 #include "search/NoteSearch.hpp"
 #include "tests/support/TempDevice.hpp"
@@ -14,12 +13,7 @@
 
 namespace search_fixture {
 
-/// The bytes of a note holding `text`.
-inline QByteArray noteBytes(const QString& text) {
-    pf::ink::NoteContent content;
-    content.text = text;
-    return pf::ink::NoteCodec::encode(content).value();
-}
+using testing_support::noteBytes;
 
 /// The hits for `typed`, best first; "<no answer>" when none came.
 inline SearchHits find(NoteSearch& search, const QString& typed, int limit = 50) {
