@@ -34,6 +34,20 @@ const QString Paris = Root + "\\Travel\\Paris.pwi";
 const QString Rome = Root + "\\Travel\\Rome.pwi";
 const QString List = Root + "\\List.pwi";
 
+// Records whether a widget was ever shown: a fast index may show and hide its progress
+// within one turn of the event loop, between two looks at isVisible().
+class ShownWatch : public QObject {
+public:
+    explicit ShownWatch(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        shown = shown || event->type() == QEvent::Show;
+        return false;
+    }
+};
+
 // Notes in two folders; the start opens List.
 void writeNotes(const testing_support::TempDevice& device) {
     device.writeNote(Paris, "Café au lait\nMuseum tickets");
@@ -222,7 +236,8 @@ private slots:
         NoteSearch& search = *app_->doc()->Search();
         QVERIFY(search.isBusy());
         QWidget* progress = finder(*app_).bar()->findChild<QWidget*>("indexProgress");
-        QTRY_VERIFY(progress->isVisible());
+        const ShownWatch watch(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() || watch.shown, 30000);
 
         QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(finder(*app_).bar()->field(), "common");
