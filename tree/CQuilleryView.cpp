@@ -172,11 +172,12 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
             }
         } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
             const TreeItem item = tree.insertItem(entry.name, parent);
-            QString path = DevicePath(folder).child(entry.name).toString();
             tree.setStateImage(item, IMG_NOTE);
-            if (doc && doc->ActiveFileName == path)
+            // The path is made only for a note named as the open one.
+            if (doc && doc->ActiveFileName.endsWith(entry.name) &&
+                doc->ActiveFileName == DevicePath(folder).child(entry.name).toString())
                 itemToSelect_ = item;
-            noteMap_.set(item, path);
+            noteMap_.set(item, folder, entry.name);
             show = true;
         }
     }

@@ -8,10 +8,17 @@
 
 /// Which folder or note each tree item shows: item to full path. The handlers of the tree take
 /// paths from here, never from an item's text.
+///
+/// A scan gives each entry as the folder that holds it and its name, kept as they are: the
+/// folder's path is shared by all its entries, so a big tree does not hold every full path.
 class NoteMap {
 public:
     /// Inserts the entry of `item` or replaces its path.
-    void set(pf::TreeItem item, const QString& path) { paths_.insert(item, path); }
+    void set(pf::TreeItem item, const QString& path) { paths_.insert(item, {path, {}}); }
+    /// The same for the entry `name` inside the folder `folder`.
+    void set(pf::TreeItem item, const QString& folder, const QString& name) {
+        paths_.insert(item, {folder, name});
+    }
     /// The path of `item`, or nullopt when it has no entry.
     std::optional<QString> lookup(pf::TreeItem item) const;
     /// The item whose path is `path` exactly, or the null item. Looks at every entry.
@@ -22,5 +29,11 @@ public:
     int size() const { return static_cast<int>(paths_.size()); }
 
 private:
-    QHash<pf::TreeItem, QString> paths_;
+    struct Path {
+        QString folder; // the whole path when name is empty
+        QString name;
+        QString joined() const;
+        bool operator==(const QString& path) const;
+    };
+    QHash<pf::TreeItem, Path> paths_;
 };

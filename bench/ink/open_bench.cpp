@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace pf::ink;
 
@@ -19,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum Kind { SpacerNote, LongParagraph, LargestNote };
+enum Kind { SpacerNote, LongParagraph };
 
 // 85 lines, each with the most space a line may have: once a note that never opened.
 NoteContent spacerNote() {
@@ -30,20 +31,24 @@ NoteContent spacerNote() {
     return note;
 }
 
-// The limits' largest note: 64 MiB of text in nearly 2^20 paragraphs, the last of them a single
-// run of 1 MiB, a spacer on every paragraph, and 2^24 points.
-NoteContent largestNote() {
+// The limits' largest note scaled to `mib` MiB of text (64 is the limit itself): as many
+// paragraphs as the text allows in that proportion (nearly 2^20 at 64 MiB), a spacer on every
+// paragraph and points in the same proportion (2^24 at 64 MiB); with `run`, the last paragraph
+// is a single run of 1 MiB without a break opportunity.
+NoteContent largestNote(qsizetype mib, bool run) {
     NoteContent note;
-    const qsizetype paragraphs = NoteCodec::kMaxParagraphs;
-    const qsizetype each = NoteCodec::kMaxTextBytes / paragraphs - 1;
+    const qsizetype textBytes = mib << 20;
+    const qsizetype paragraphs = NoteCodec::kMaxParagraphs * mib / 64;
+    const qsizetype each = NoteCodec::kMaxTextBytes / NoteCodec::kMaxParagraphs - 1;
     QString line = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(2);
     line = line.left(each) + QLatin1Char('\n');
-    // The run takes the place of 2^14 lines, so the text stays within its 64 MiB.
-    const qsizetype lines = paragraphs - 1 - (qsizetype{1} << 20) / line.size();
-    note.text = line.repeated(lines) + QString(1 << 20, QLatin1Char('x'));
+    // The run takes the place of 2^14 lines, so the text stays within its size.
+    const qsizetype runChars = run ? qsizetype{1} << 20 : 0;
+    const qsizetype lines = std::min(paragraphs - 1, (textBytes - runChars) / line.size());
+    note.text = line.repeated(lines) + QString(runChars, QLatin1Char('x'));
     for (int i = 0; i < lines + 1; ++i)
         note.spacers.push_back({i, 10});
-    note.strokes.resize(1 << 14);
+    note.strokes.resize(std::size_t(NoteCodec::kMaxPoints * mib / 64) >> 10);
     for (std::size_t s = 0; s < note.strokes.size(); ++s) {
         note.strokes[s].points.resize(1 << 10);
         for (std::size_t i = 0; i < note.strokes[s].points.size(); ++i)
@@ -56,10 +61,8 @@ NoteContent noteOf(Kind kind) {
     switch (kind) {
     case SpacerNote:
         return spacerNote();
-    case LongParagraph:
-        return {.text = QString(1 << 20, QLatin1Char('x'))};
     default:
-        return largestNote();
+        return {.text = QString(1 << 20, QLatin1Char('x'))};
     }
 }
 
@@ -88,8 +91,14 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void BM_Open(benchmark::State& state) {
-    const NoteContent content = noteOf(Kind(state.range(0)));
+// The peak resident memory of the process so far, in megabytes.
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+void measureOpen(benchmark::State& state, const NoteContent& content) {
     const std::optional<QByteArray> encoded = NoteCodec::encode(content);
     if (!encoded) {
         state.SkipWithError("the note exceeds the format's limits");
@@ -126,6 +135,16 @@ void BM_Open(benchmark::State& state) {
     state.counters["ratio"] = note / plain;
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
     state.counters["ms_per_MB"] = note / n * 1e3 / std::max(double(bytes.size()) / 1e6, 1.0);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_Open(benchmark::State& state) {
+    measureOpen(state, noteOf(Kind(state.range(0))));
+}
+
+// Run one size per process (--benchmark_filter) for its own peak_MB.
+void BM_OpenLargest(benchmark::State& state) {
+    measureOpen(state, largestNote(state.range(0), state.range(1) != 0));
 }
 
 } // namespace
@@ -134,7 +153,13 @@ BENCHMARK(BM_Open)
     ->ArgName("note")
     ->Arg(SpacerNote)
     ->Arg(LongParagraph)
-    ->Arg(LargestNote)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_OpenLargest)
+    ->ArgNames({"MiB", "run"})
+    ->ArgsProduct({{1, 4, 16, 64}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -119,7 +119,13 @@ struct LaneChecks {
     Bits4 bad{};       // a coordinate off the grid or too far from the point before
     Bits4 nonFinite{}; // any value NaN or infinite
     Bits4 differ{};    // a pressure other than the first
-    void add(Floats4 v, Floats4 before, Bits4 coord, Bits4 firstPressure) {
+    /// Without `Grid`, only the finiteness and pressure tests: once a stroke is known to be off
+    /// the grid, the rest of its points need no more.
+    template <bool Grid> void add(Floats4 v, Floats4 before, Bits4 coord, Bits4 firstPressure) {
+        nonFinite |= Bits4((Bits4(v) & 0x7f800000u) == 0x7f800000u);
+        differ |= (Bits4(v) ^ firstPressure) & ~coord;
+        if constexpr (!Grid)
+            return;
         const Floats4 s = v * 256.0f;
         const Bits4 b = Bits4(s);
         const Bits4 inRange = Bits4((b & 0x7fffffffu) < bits(2147483648.0f));
@@ -130,8 +136,6 @@ struct LaneChecks {
         const Floats4 d = s - before * 256.0f;
         const Bits4 far = Bits4(d < -32768.0f) | ~Bits4(d <= 32767.0f);
         bad |= (off | far) & coord;
-        nonFinite |= Bits4((Bits4(v) & 0x7f800000u) == 0x7f800000u);
-        differ |= (Bits4(v) ^ firstPressure) & ~coord;
     }
     static std::uint32_t any(Bits4 v) { return v[0] | v[1] | v[2] | v[3]; }
 };
@@ -157,13 +161,21 @@ PointSummary summarize(const std::vector<InkPoint>& points) {
         const Bits4 firstPressure{first, first, first, first};
         LaneChecks lanes;
         const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-        for (; i + 4 <= points.size(); i += 4) {
-            const unsigned char* at = bytes + i * sizeof(InkPoint);
+        auto group = [&]<bool Grid>(std::size_t from) {
+            const unsigned char* at = bytes + from * sizeof(InkPoint);
             const unsigned char* before = at - sizeof(InkPoint);
-            lanes.add(loadFloats4(at), loadFloats4(before), coord0, firstPressure);
-            lanes.add(loadFloats4(at + 16), loadFloats4(before + 16), coord1, firstPressure);
-            lanes.add(loadFloats4(at + 32), loadFloats4(before + 32), coord2, firstPressure);
+            lanes.add<Grid>(loadFloats4(at), loadFloats4(before), coord0, firstPressure);
+            lanes.add<Grid>(loadFloats4(at + 16), loadFloats4(before + 16), coord1, firstPressure);
+            lanes.add<Grid>(loadFloats4(at + 32), loadFloats4(before + 32), coord2, firstPressure);
+        };
+        // A stroke off the grid mostly shows it in its first points.
+        for (; i + 4 <= points.size(); i += 4) {
+            if (LaneChecks::any(lanes.bad))
+                break;
+            group.template operator()<true>(i);
         }
+        for (; i + 4 <= points.size(); i += 4)
+            group.template operator()<false>(i);
         bad |= LaneChecks::any(lanes.bad);
         nonFinite |= LaneChecks::any(lanes.nonFinite);
         differ |= LaneChecks::any(lanes.differ);
@@ -709,12 +721,12 @@ struct NotePlan {
     std::int64_t total = 0;
 };
 
-std::optional<NotePlan> planNote(const NoteContent& content) {
+std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes strokes) {
     NotePlan plan;
     plan.text = content.text.toUtf8();
     if (plan.text.size() > NoteCodec::kMaxTextBytes ||
         paragraphs(QByteArrayView(plan.text)) > NoteCodec::kMaxParagraphs ||
-        std::int64_t(content.strokes.size()) > NoteCodec::kMaxStrokes ||
+        std::int64_t(strokes.size()) > NoteCodec::kMaxStrokes ||
         std::int64_t(content.spacers.size()) > NoteCodec::kMaxSpacers ||
         std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks ||
         (content.pageWidth != 0 && !isValidPageWidth(content.pageWidth)))
@@ -724,13 +736,13 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
         plan.total += kChunkOverhead + kPageWidthBytes;
     if (!plan.text.isEmpty())
         plan.total += kChunkOverhead + plan.text.size();
-    if (!content.strokes.empty()) {
-        plan.formats.reserve(content.strokes.size());
-        plan.strokesBytes = varintBytes(std::uint32_t(content.strokes.size()));
+    if (!strokes.empty()) {
+        plan.formats.reserve(strokes.size());
+        plan.strokesBytes = varintBytes(std::uint32_t(strokes.size()));
         std::int64_t points = 0;
-        for (const Stroke& s : content.strokes) {
-            const std::optional<StrokePlan> stroke = planStroke(s);
-            points += std::int64_t(s.points.size());
+        for (const Stroke* s : strokes) {
+            const std::optional<StrokePlan> stroke = planStroke(*s);
+            points += std::int64_t(s->points.size());
             if (!stroke || points > NoteCodec::kMaxPoints)
                 return std::nullopt;
             plan.formats.push_back(stroke->format);
@@ -758,7 +770,8 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
     return plan;
 }
 
-void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
+void writeNote(const NoteContent& content, NoteCodec::Strokes strokes, const NotePlan& plan,
+               Writer& w) {
     w.need(kSignatureBytes);
     w.raw(kSignature, kSignatureBytes);
     w.beginChunk(kHead, kHeadBytes);
@@ -773,12 +786,12 @@ void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
         w.raw(plan.text.constData(), plan.text.size());
         w.endChunk();
     }
-    if (!content.strokes.empty()) {
+    if (!strokes.empty()) {
         w.beginChunk(kStrokes, plan.strokesBytes);
         w.need(5);
-        w.varint(std::uint32_t(content.strokes.size()));
-        for (std::size_t i = 0; i < content.strokes.size() && !w.failed(); ++i)
-            writeStroke(w, content.strokes[i], plan.formats[i]);
+        w.varint(std::uint32_t(strokes.size()));
+        for (std::size_t i = 0; i < strokes.size() && !w.failed(); ++i)
+            writeStroke(w, *strokes[i], plan.formats[i]);
         w.endChunk();
     }
     if (!content.spacers.empty()) {
@@ -807,27 +820,40 @@ void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
     w.endChunk();
 }
 
+std::vector<const Stroke*> strokesOf(const NoteContent& content) {
+    std::vector<const Stroke*> strokes;
+    strokes.reserve(content.strokes.size());
+    for (const Stroke& s : content.strokes)
+        strokes.push_back(&s);
+    return strokes;
+}
+
 } // namespace
 
 std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
-    const std::optional<NotePlan> plan = planNote(content);
+    const std::vector<const Stroke*> strokes = strokesOf(content);
+    const std::optional<NotePlan> plan = planNote(content, strokes);
     if (!plan)
         return std::nullopt;
     QByteArray out(qsizetype(plan->total), Qt::Uninitialized);
     Writer w(reinterpret_cast<unsigned char*>(out.data()), out.size(), nullptr);
-    writeNote(content, *plan, w);
+    writeNote(content, strokes, *plan, w);
     Q_ASSERT(w.full());
     return out;
 }
 
 EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
-    const std::optional<NotePlan> plan = planNote(content);
+    return encode(content, strokesOf(content), sink);
+}
+
+EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const Sink& sink) {
+    const std::optional<NotePlan> plan = planNote(content, strokes);
     if (!plan)
         return EncodeError::Unencodable;
     std::vector<unsigned char> buffer(
         std::size_t(std::min<std::int64_t>(plan->total, kSinkPieceBytes)));
     Writer w(buffer.data(), qsizetype(buffer.size()), &sink);
-    writeNote(content, *plan, w);
+    writeNote(content, strokes, *plan, w);
     return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace pf::ink {
 
@@ -65,6 +66,12 @@ public:
     /// Encodes into pieces handed to `sink`, so the note is never held whole; the pieces joined
     /// are what encode() returns. Nothing reaches the sink when the content is unencodable.
     static EncodeError encode(const NoteContent& content, const Sink& sink);
+
+    /// Strokes held elsewhere, in drawing order.
+    using Strokes = std::span<const Stroke* const>;
+    /// Encodes the note with `strokes` in place of content.strokes (which is not read), so
+    /// strokes an editor holds are written without first being copied into a NoteContent.
+    static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink);
 
     /// The note the bytes hold; 0 bytes are the empty note. On failure `error` (when given)
     /// says why.

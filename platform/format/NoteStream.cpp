@@ -53,14 +53,11 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
     return note;
 }
 
-bool writeToStream(const NoteContent& content, EditStream& stream) {
-    stream.error = 0;
-    if (!stream.callback) {
-        stream.error = StreamBadCallback;
-        return false;
-    }
-    // Each piece is pushed until the callback has taken all of it.
-    const EncodeError result = NoteCodec::encode(content, [&stream](QByteArrayView piece) {
+namespace {
+
+// Each piece is pushed until the callback has taken all of it.
+NoteCodec::Sink pushInto(EditStream& stream) {
+    return [&stream](QByteArrayView piece) {
         auto* p = reinterpret_cast<quint8*>(const_cast<char*>(piece.data()));
         qsizetype left = piece.size();
         while (left > 0) {
@@ -80,10 +77,33 @@ bool writeToStream(const NoteContent& content, EditStream& stream) {
             left -= done;
         }
         return true;
-    });
+    };
+}
+
+bool written(EncodeError result, EditStream& stream) {
     if (result == EncodeError::Unencodable)
         stream.error = StreamUnencodable;
     return result == EncodeError::None;
+}
+
+} // namespace
+
+bool writeToStream(const NoteContent& content, EditStream& stream) {
+    stream.error = 0;
+    if (!stream.callback) {
+        stream.error = StreamBadCallback;
+        return false;
+    }
+    return written(NoteCodec::encode(content, pushInto(stream)), stream);
+}
+
+bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream) {
+    stream.error = 0;
+    if (!stream.callback) {
+        stream.error = StreamBadCallback;
+        return false;
+    }
+    return written(NoteCodec::encode(content, strokes, pushInto(stream)), stream);
 }
 
 } // namespace pf::ink

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteContent.hpp"
 
 #include <QtGlobal>
@@ -39,5 +40,7 @@ std::optional<NoteContent> readFromStream(EditStream& stream);
 /// Pushes the note's bytes through the stream's callback, taking as many as it accepts each
 /// time. Returns false, with the stream's error set, when the callback fails or stalls.
 bool writeToStream(const NoteContent& content, EditStream& stream);
+/// The same with `strokes` in place of content.strokes, which is not read.
+bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream);
 
 } // namespace pf::ink

@@ -7,6 +7,7 @@
 #include "platform/ink/PageBackground.hpp"
 #include "platform/ink/StrokePainter.hpp"
 #include "platform/ink/TextPieces.hpp"
+#include "platform/ink/WrapWidth.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -128,19 +129,33 @@ bool InkEditor::streamOut(quint32 flags, EditStream& stream) {
         stream.error = StreamErrorBadFlags;
         return false;
     }
-    return writeToStream(content(), stream);
+    // The strokes are written from the layer where they are held, not copied out first.
+    const std::vector<const Stroke*> strokes = strokesToWrite();
+    return writeToStream(contentWithoutStrokes(), strokes, stream);
 }
 
 void InkEditor::setContent(const NoteContent& note) {
     endGesture();
     ++loading_;
     text_.resetComposition();
+    pageStyle_ = note.pageStyle;
+    // A width the format can hold goes back as it was read; the page shows it held in bounds.
+    pageWidth_ = note.pageWidth > 0 ? std::min(note.pageWidth, NoteCodec::kMaxPageWidth) : 0;
+    const QString text = withLineFeeds(note.text);
+    wrapWidth_ = 0;
+    const qreal pageLine = layoutWidth();
+    const QFontMetricsF metrics(document_->defaultFont());
+    const qreal wrap = WrapWidth::of(text, pageLine, {metrics.height(), metrics.lineSpacing()},
+                                     LayoutPageHeight - MaxSpace);
+    wrapWidth_ = wrap > pageLine ? wrap : 0;
     {
-        // One edit: the layout runs once for the whole note, not once for each spacer.
+        // One edit: the layout runs once for the whole note, not once for each spacer, and at
+        // the note's own width, set while the document is empty.
         QTextCursor cursor(document_);
         cursor.beginEditBlock();
         document_->clear();
-        TextPieces::insert(cursor, withLineFeeds(note.text));
+        document_->setPageSize(QSizeF(layoutWidth(), LayoutPageHeight));
+        TextPieces::insert(cursor, text);
         placeSpacers(note.spacers);
         cursor.endEditBlock();
     }
@@ -161,12 +176,9 @@ void InkEditor::setContent(const NoteContent& note) {
     }
     inkSelection_.clear();
     unknown_ = note.unknown;
-    pageStyle_ = note.pageStyle;
     view_ = note.view;
     readZoom_ = note.zoom;
     zoom_ = std::clamp(note.zoom, MinZoom, MaxZoom);
-    // A width the format can hold goes back as it was read; the page shows it held in bounds.
-    pageWidth_ = note.pageWidth > 0 ? std::min(note.pageWidth, NoteCodec::kMaxPageWidth) : 0;
     viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
     --loading_;
     setModified(false);
@@ -207,17 +219,31 @@ void InkEditor::placeSpacers(const std::vector<Spacer>& spacers) {
 }
 
 NoteContent InkEditor::content() const {
-    NoteContent note;
-    note.text = plainText();
-    for (StrokeId id : ink_.ids()) {
-        const Stroke& shown = *ink_.find(id);
+    NoteContent note = contentWithoutStrokes();
+    for (const Stroke* s : strokesToWrite())
+        note.strokes.push_back(*s);
+    return note;
+}
+
+std::vector<const Stroke*> InkEditor::strokesToWrite() const {
+    std::vector<const Stroke*> strokes;
+    const std::vector<StrokeId> ids = ink_.ids();
+    strokes.reserve(ids.size());
+    for (StrokeId id : ids) {
+        const Stroke* shown = ink_.find(id);
         const auto read = readStrokes_.find(id);
         // A stroke the editor had to hold in bounds goes back as it came, unless it was edited.
-        note.strokes.push_back(read != readStrokes_.end() &&
-                                       StrokeLayer::sanitized(read->second) == shown
-                                   ? read->second
-                                   : shown);
+        strokes.push_back(read != readStrokes_.end() &&
+                                  StrokeLayer::sanitized(read->second) == *shown
+                              ? &read->second
+                              : shown);
     }
+    return strokes;
+}
+
+NoteContent InkEditor::contentWithoutStrokes() const {
+    NoteContent note;
+    note.text = plainText();
     int paragraph = -1;
     for (QTextBlock b = document_->begin(); b.isValid(); b = b.next()) {
         if (!TextPieces::continues(b))
@@ -682,8 +708,7 @@ QPointF InkEditor::textOrigin() const {
 void InkEditor::relayout() {
     const qreal z = scale();
     const QPointF origin = textOrigin();
-    // The text wraps at the page's width, never at the editor's: ink keeps its place on it.
-    const qreal width = std::max<qreal>(40, pageWidth() - origin.x());
+    const qreal width = layoutWidth();
     if (document_->pageSize() != QSizeF(width, LayoutPageHeight))
         document_->setPageSize(QSizeF(width, LayoutPageHeight));
     const qreal viewHeight = viewport()->height() / z;
@@ -695,9 +720,15 @@ void InkEditor::relayout() {
     bar->setPageStep(viewport()->height());
     bar->setSingleStep(std::max(1, int(lineHeight() * z)));
     QScrollBar* across = horizontalScrollBar();
-    across->setRange(0, std::max(0, int(std::ceil(pageWidth() * z)) - viewport()->width()));
+    const qreal right = std::max<qreal>(pageWidth(), origin.x() + width);
+    across->setRange(0, std::max(0, int(std::ceil(right * z)) - viewport()->width()));
     across->setPageStep(viewport()->width());
     across->setSingleStep(std::max(1, int(lineHeight() * z)));
+}
+
+qreal InkEditor::layoutWidth() const {
+    // The text wraps at the page's width, never at the editor's: ink keeps its place on it.
+    return std::max<qreal>({40, pageWidth() - textOrigin().x(), wrapWidth_});
 }
 
 void InkEditor::syncCache() {

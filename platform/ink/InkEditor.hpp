@@ -184,6 +184,11 @@ private:
     bool inkInput() const { return view_ == ViewWriting || view_ == ViewDrawing; }
     InkTool* toolForMode();
     void endGesture();
+    /// The strokes as stream-out writes them, in drawing order, held by the editor (valid until
+    /// the ink changes).
+    std::vector<const Stroke*> strokesToWrite() const;
+    /// Everything else the note holds, as stream-out writes it; no strokes.
+    NoteContent contentWithoutStrokes() const;
 
     /// Applies an ink change and puts it on the undo history.
     void commitInk(StrokeChange change);
@@ -198,6 +203,8 @@ private:
     /// After an undo or redo: modified unless the content is back at the saved state.
     void updateModifiedFromHistory();
     void relayout();
+    /// The width the text wraps at: the page's, or wider for a note too tall for the layout.
+    qreal layoutWidth() const;
     void syncCache();
     void textEdited();
     void ensureCaretVisible();
@@ -229,6 +236,9 @@ private:
     int zoom_ = 100;
     int pageWidth_ = 0; ///< 0 for a note that holds no width: it shows DefaultPageWidth
     int readZoom_ = 100;
+    /// The least width the text wraps at; more than 0 only for a note whose text would be too
+    /// tall for the layout at its page's width (see WrapWidth).
+    qreal wrapWidth_ = 0;
     /// Strokes of the note that had to be held in bounds to be shown, as they were read.
     std::map<StrokeId, Stroke> readStrokes_;
     bool modified_ = false;

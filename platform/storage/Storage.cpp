@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace pf {
@@ -288,44 +289,37 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, Storage::File
         fail();
         return std::nullopt;
     }
-    if (keepOpen) {
-        *keepOpen = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-        if (!keepOpen->isValid()) {
+    struct stat self {};
+    if (listed && ::fstat(fd.get(), &self) == 0)
+        *listed = {static_cast<std::uint64_t>(self.st_dev),
+                   static_cast<std::uint64_t>(self.st_ino)};
+    // Read with getdents64 on the descriptor itself, which then stays open for keepOpen: no
+    // duplicate, no directory stream with its own checks.
+    std::vector<Storage::Entry> entries;
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
             fail();
             return std::nullopt;
         }
+        if (got == 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (isDot(entry->d_name) || AtomicFile::isTemporaryName(entry->d_name))
+                continue;
+            std::optional<QString> name = deviceName(entry->d_name);
+            if (!name)
+                continue;
+            Storage::Entry listedEntry{std::move(*name), Storage::Kind::Other};
+            classify(fd.get(), entry->d_name, entry->d_type, listedEntry);
+            entries.push_back(std::move(listedEntry));
+        }
     }
-    DIR* dir = ::fdopendir(fd.get());
-    if (!dir) {
-        fail();
-        return std::nullopt;
-    }
-    fd.release();
-    struct stat self {};
-    if (listed && ::fstat(::dirfd(dir), &self) == 0)
-        *listed = {static_cast<std::uint64_t>(self.st_dev),
-                   static_cast<std::uint64_t>(self.st_ino)};
-    std::vector<Storage::Entry> entries;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isDot(entry->d_name) || AtomicFile::isTemporaryName(entry->d_name))
-            continue;
-        std::optional<QString> name = deviceName(entry->d_name);
-        if (!name)
-            continue;
-        Storage::Entry listedEntry{std::move(*name), Storage::Kind::Other};
-        const int saved = errno;
-        classify(::dirfd(dir), entry->d_name, entry->d_type, listedEntry);
-        errno = saved;
-        entries.push_back(std::move(listedEntry));
-        errno = 0;
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        fail(readError);
-        return std::nullopt;
-    }
+    if (keepOpen)
+        *keepOpen = std::move(fd);
     std::sort(entries.begin(), entries.end(), [](const Storage::Entry& a, const Storage::Entry& b) {
         return naturalLess(a.name, b.name);
     });

@@ -46,6 +46,13 @@ private slots:
         f.start();
         QCOMPARE(f.shape(), QStringLiteral(".pwi:3 Sub:2{.pwi:3 a.pwi:3} a.pwi:3"));
         QCOMPARE(f.view().noteMap().lookup(f.at("Sub\\.pwi")), TreeFixture::Root + "\\Sub\\.pwi");
+        // Found by the whole path only: not by the same name elsewhere, a path of the same
+        // length or a separator in another place.
+        const NoteMap& map = f.view().noteMap();
+        QCOMPARE(map.itemOf(TreeFixture::Root + "\\Sub\\a.pwi"), f.at("Sub\\a.pwi"));
+        QCOMPARE(map.itemOf(TreeFixture::Root + "\\Sub"), f.at("Sub"));
+        for (const char* other : {"\\Sux\\a.pwi", "\\Sub\\b.pwi", "\\Sub.a.pwi", "\\Sub\\\\a.pwi"})
+            QCOMPARE(map.itemOf(TreeFixture::Root + other), pf::TreeItem());
     }
 
     void foldersWithoutNotesFollowShowAllFolders_data() {
@@ -247,6 +254,8 @@ private slots:
         QVERIFY(f.item("\\a.pwi"));
         QVERIFY(f.item("\\A"));
         QCOMPARE(f.tree().selectedItem(), f.item("\\A\\n.pwi"));
+        QCOMPARE(f.view().noteMap().itemOf("\\a.pwi"), f.item("\\a.pwi"));
+        QCOMPARE(f.view().noteMap().itemOf("\\\\a.pwi"), pf::TreeItem());
         QCOMPARE(f.probe.hints(), QList<int>{HINT_OPEN_NOTE});
         f.view().NewFolder();
         QVERIFY(pf::Storage::isFolder("\\New Folder"));
