@@ -19,6 +19,7 @@
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
+#include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
@@ -34,6 +35,7 @@
 
 using testing_support::RunningApp;
 using testing_support::ScriptedPrompts;
+using testing_support::SlowMachineMs;
 using namespace testing_support::person;
 
 namespace {
@@ -41,8 +43,6 @@ namespace {
 const QString Root = QStringLiteral("\\My Documents");
 const QString Note = Root + QStringLiteral("\\Crash.pwi");
 constexpr int KillWindowMs = SnapshotWriter::DelayMs + 1500;
-// How long a start, or a step the test waits for, may take on a slow, busy machine.
-constexpr int SlowMs = 30000;
 
 QString marker(int round) {
     return QStringLiteral("r%1.").arg(round);
@@ -56,7 +56,7 @@ int typist(const QStringList& args) {
     const bool saves = args[4] == QLatin1String("1");
     ScriptedPrompts prompts; // nothing is asked; a question would never be answered here
     RunningApp app;
-    if (!app.start() || !QTest::qWaitForWindowActive(app.frame(), SlowMs))
+    if (!app.start() || !QTest::qWaitForWindowActive(app.frame(), SlowMachineMs))
         return 3;
     pf::TreeControl& tree = app.frame()->tree()->treeControl();
     tap(tree, itemNamed(tree, "Crash.pwi"));
@@ -71,7 +71,7 @@ int typist(const QStringList& args) {
         const auto note = snapshot ? pf::ink::NoteCodec::decode(snapshot->note) : std::nullopt;
         return note && note->text.contains(marker(round));
     };
-    if (!QTest::qWaitFor(snapshotHolds, SnapshotWriter::DelayMs + SlowMs))
+    if (!QTest::qWaitFor(snapshotHolds, SnapshotWriter::DelayMs + SlowMachineMs))
         return 4;
     QTextStream(stdout) << "snapshot" << Qt::endl;
     // Typing with pauses, some long enough for a snapshot, and saves on odd rounds.
@@ -144,9 +144,9 @@ private slots:
                          QString::fromStdString(device.folder().string()), QString::number(round),
                          saves ? "1" : "0"});
             QVERIFY(child.waitForStarted());
-            // The child's start and its first snapshot, each of which may take SlowMs.
+            // The child's start and its first snapshot, each of which may take SlowMachineMs.
             QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning,
-                                     3 * SlowMs);
+                                     3 * SlowMachineMs);
             QVERIFY2(child.canReadLine(),
                      qPrintable(QStringLiteral("round %1: the typist ended with %2")
                                     .arg(round)
@@ -156,7 +156,8 @@ private slots:
             const qint64 pid = child.processId();
             QTimer::singleShot(int(QRandomGenerator::global()->bounded(KillWindowMs)),
                                [pid] { ::kill(pid_t(pid), SIGKILL); });
-            QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, KillWindowMs + SlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning,
+                                     KillWindowMs + SlowMachineMs);
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
             // No torn, empty or stray note.

@@ -6,6 +6,7 @@
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
+#include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
@@ -17,6 +18,7 @@
 
 using pf::TreeItem;
 using testing_support::RunningApp;
+using testing_support::SlowMachineMs;
 using namespace testing_support::person;
 namespace fs = std::filesystem;
 
@@ -50,9 +52,9 @@ private slots:
         QVERIFY(work);
 
         QVERIFY(otherProgram("printf '' > " + quoted(device.host(Root + "\\Work\\Later.pwi"))));
-        QTRY_VERIFY(itemNamed(tree, "Later.pwi", work));
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(tree, "Later.pwi", work), SlowMachineMs);
         QVERIFY(otherProgram("rm " + quoted(device.host(Root + "\\Work\\Plan.pwi"))));
-        QTRY_VERIFY(!itemNamed(tree, "Plan.pwi", work));
+        QTRY_VERIFY_WITH_TIMEOUT(!itemNamed(tree, "Plan.pwi", work), SlowMachineMs);
         QCOMPARE(itemNamed(tree, "Work"), work);
         app.close();
         QVERIFY(prompts.asked().empty());
@@ -75,7 +77,7 @@ private slots:
 
         QVERIFY(
             otherProgram("cp " + quoted(from) + "/*.pwi " + quoted(device.host(Root + "\\Inbox"))));
-        QTRY_COMPARE(tree.childCount(inbox), 1001);
+        QTRY_COMPARE_WITH_TIMEOUT(tree.childCount(inbox), 1001, SlowMachineMs);
         QCOMPARE(view->folderUpdates(), before + 1);
         // In natural order, the number counted by value.
         TreeItem at = tree.firstChild(inbox);

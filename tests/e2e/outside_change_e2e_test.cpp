@@ -10,6 +10,7 @@
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
+#include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
@@ -22,6 +23,7 @@
 using pf::TreeItem;
 using testing_support::noteBytes;
 using testing_support::RunningApp;
+using testing_support::SlowMachineMs;
 using namespace testing_support::person;
 namespace fs = std::filesystem;
 
@@ -82,7 +84,8 @@ private slots:
         QCOMPARE(prompts.asked().back().message.text,
                  "Another program changed the note:\n" + Root +
                      "\\Plan.pwi\nYour version was saved beside it as:\n" + copy);
-        QTRY_VERIFY(itemNamed(tree, "Plan (conflict 2003-03-09 14-05-07).pwi"));
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(tree, "Plan (conflict 2003-03-09 14-05-07).pwi"),
+                                 SlowMachineMs);
         QVERIFY(itemNamed(tree, "Plan.pwi"));
         app.close();
     }
@@ -96,7 +99,8 @@ private slots:
         pf::TreeControl& tree = app.frame()->tree()->treeControl();
         tap(tree, itemNamed(tree, "Plan.pwi"));
         QVERIFY(replaceFromOutside(device.host(Root + "\\Plan.pwi"), noteBytes("theirs")));
-        QTRY_COMPARE(app.frame()->notePane()->Editor()->text(100), QStringLiteral("theirs"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.frame()->notePane()->Editor()->text(100),
+                                  QStringLiteral("theirs"), SlowMachineMs);
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Plan.pwi"));
         app.close();
         QCOMPARE(pf::ink::NoteCodec::decode(device.readFile(Root + "\\Plan.pwi"))->text,

@@ -16,6 +16,7 @@
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
+#include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
@@ -28,6 +29,7 @@
 using pf::TreeItem;
 using testing_support::RunningApp;
 using testing_support::ScriptedPrompts;
+using testing_support::SlowMachineMs;
 using testing_support::TempDevice;
 using namespace testing_support::person;
 namespace fs = std::filesystem;
@@ -248,7 +250,7 @@ private slots:
         tap(treeOf(app), itemNamed(treeOf(app), "A.pwi"));
         write(app, QStringLiteral("draft "));
         const fs::path file = SnapshotWriter::file();
-        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(file), SnapshotWriter::DelayMs + 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(file), SnapshotWriter::DelayMs + SlowMachineMs);
         const std::optional<NoteSnapshot> snapshot = NoteSnapshot::decode(readHost(file));
         QVERIFY(snapshot);
         QCOMPARE(snapshot->notePath, A);
@@ -259,7 +261,7 @@ private slots:
 
         QTest::keyClick(app.frame(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(textOf(device, A), QStringLiteral("draft a"));
-        QTRY_VERIFY(!fs::exists(file));
+        QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(file), SlowMachineMs);
         app.close();
         QVERIFY(prompts.asked().empty());
     }

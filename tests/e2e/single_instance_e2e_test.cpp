@@ -4,6 +4,7 @@
 #include "app/CQuilleryDoc.hpp"
 #include "platform/registry/Registry.hpp"
 #include "settings/CRegistryKey.hpp"
+#include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QLockFile>
@@ -17,8 +18,7 @@ namespace {
 
 const QString Note = QStringLiteral("\\My Documents\\Plan.pwi");
 const QString Other = QStringLiteral("\\My Documents\\Other.pwi");
-// How long a start of the real program may take on a slow, busy machine.
-constexpr int StartMs = 30000;
+using testing_support::SlowMachineMs;
 
 // The program on the test's device folder, without a display, with `more` arguments.
 std::unique_ptr<QProcess> startProgram(const testing_support::TempDevice& device,
@@ -38,7 +38,7 @@ std::unique_ptr<QProcess> startProgram(const testing_support::TempDevice& device
 // its exit code, or -1 when it did not end by itself or said the first start does not answer.
 int handOver(const testing_support::TempDevice& device, const QStringList& more = {}) {
     const std::unique_ptr<QProcess> later = startProgram(device, more);
-    if (!later->waitForFinished(StartMs) || later->exitStatus() != QProcess::NormalExit)
+    if (!later->waitForFinished(SlowMachineMs) || later->exitStatus() != QProcess::NormalExit)
         return -1;
     if (later->readAllStandardError().contains("already running"))
         return -1;
@@ -83,9 +83,9 @@ private slots:
         const std::unique_ptr<QProcess> first = startProgram(device);
         QVERIFY(first->waitForStarted());
         // The first start holds the folder, and has done starting (its settings are written).
-        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), first->processId(), StartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), first->processId(), SlowMachineMs);
         // It answers a later start only from its event loop, that is once it is done starting.
-        QTRY_COMPARE_WITH_TIMEOUT(handOver(device), 0, StartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(handOver(device), 0, SlowMachineMs);
         const QStringList before = settings();
         QVERIFY(!before.constFirst().isEmpty());
 
@@ -96,23 +96,23 @@ private slots:
         QCOMPARE(device.readFile(Note), QByteArray("plan bytes"));
         // Ended in order, the first start remembers the note it was handed.
         first->terminate();
-        QVERIFY(first->waitForFinished(StartMs));
+        QVERIFY(first->waitForFinished(SlowMachineMs));
         QCOMPARE(activeNote(), Other);
 
         // A start that crashes leaves its lock behind, stale, and the next start takes it.
         const std::unique_ptr<QProcess> crashing = startProgram(device);
-        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), crashing->processId(), StartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), crashing->processId(), SlowMachineMs);
         crashing->kill();
-        QVERIFY(crashing->waitForFinished(StartMs));
+        QVERIFY(crashing->waitForFinished(SlowMachineMs));
         QVERIFY(fs::exists(device.folder() / "quillery.lock"));
 
         const std::unique_ptr<QProcess> next = startProgram(device);
         QVERIFY(next->waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), next->processId(), StartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), next->processId(), SlowMachineMs);
         QCOMPARE(handOver(device), 0);
         QCOMPARE(next->state(), QProcess::Running);
         next->kill();
-        QVERIFY(next->waitForFinished(StartMs));
+        QVERIFY(next->waitForFinished(SlowMachineMs));
         QCOMPARE(device.readFile(Note), QByteArray("plan bytes"));
     }
 };
