@@ -734,7 +734,11 @@ void InkEditor::announceTextChange(int position, int removed, int added) {
         QAccessible::updateAccessibility(&event);
         return;
     }
-    const QString inserted = plainText().mid(position, added);
+    QTextCursor range(document_);
+    range.setPosition(position);
+    range.setPosition(std::min(position + added, textLength()), QTextCursor::KeepAnchor);
+    QString inserted = range.selectedText();
+    inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     if (removed) {
         QAccessibleTextUpdateEvent event(this, position, QString(removed, QLatin1Char(' ')),
                                          inserted);

@@ -3,7 +3,6 @@
 // label, and the About box's version label by the text it shows. (Offscreen there is no
 // accessibility bridge, so the change events themselves cannot be watched here.)
 #include "notepane/CNotesPreview.hpp"
-#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "res/Dialogs.hpp"
 #include "res/ResourceIds.hpp"
@@ -56,9 +55,7 @@ private slots:
     void init() {
         device_ = std::make_unique<testing_support::TempDevice>();
         prompts_ = std::make_unique<ScriptedPrompts>();
-        pf::ink::NoteContent note;
-        note.text = NoteText;
-        device_->writeFile(Root + "\\Hello.pwi", *pf::ink::NoteCodec::encode(note));
+        device_->writeNote(Root + "\\Hello.pwi", NoteText);
         app_ = std::make_unique<RunningApp>();
         QVERIFY(app_->start());
         QVERIFY(QTest::qWaitForWindowExposed(app_->frame()));

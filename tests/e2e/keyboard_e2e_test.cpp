@@ -2,7 +2,6 @@
 // into the note, Alt-modified keys that never type, Delete, Shift+F10, the menu key and F2 on
 // the tree, and the tips of the menu-bar buttons.
 #include "notepane/CNotesPreview.hpp"
-#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
@@ -29,12 +28,6 @@ Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
-
-QByteArray noteWith(const QString& text) {
-    pf::ink::NoteContent note;
-    note.text = text;
-    return *pf::ink::NoteCodec::encode(note);
-}
 
 } // namespace
 
@@ -66,7 +59,7 @@ private slots:
         device_ = std::make_unique<testing_support::TempDevice>();
         prompts_ = std::make_unique<testing_support::ScriptedPrompts>();
         for (const char* name : {"a", "b", "c"})
-            device_->writeFile(Root + "\\" + name + ".pwi", noteWith(QString::fromLatin1(name)));
+            device_->writeNote(Root + "\\" + name + ".pwi", QString::fromLatin1(name));
         app_ = std::make_unique<RunningApp>();
         QVERIFY(app_->start());
         QVERIFY(QTest::qWaitForWindowActive(app_->frame()));

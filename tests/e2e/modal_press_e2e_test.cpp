@@ -1,7 +1,6 @@
 // A question raised while the tree handles a mouse press: the release lands on the question,
 // never on the tree, and the next tap must still be taken at once.
 #include "notepane/CNotesPreview.hpp"
-#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "tests/support/Person.hpp"
@@ -24,12 +23,6 @@ namespace {
 
 const QString Root = QStringLiteral("\\My Documents");
 
-QByteArray noteWith(const QString& text) {
-    pf::ink::NoteContent note;
-    note.text = text;
-    return *pf::ink::NoteCodec::encode(note);
-}
-
 } // namespace
 
 class ModalPressEndToEndTest : public QObject {
@@ -40,7 +33,7 @@ private slots:
         testing_support::TempDevice device;
         testing_support::ScriptedPrompts prompts;
         for (const char* name : {"a", "b", "c"})
-            device.writeFile(Root + "\\" + name + ".pwi", noteWith(QString::fromLatin1(name)));
+            device.writeNote(Root + "\\" + name + ".pwi", QString::fromLatin1(name));
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowExposed(app.frame()));

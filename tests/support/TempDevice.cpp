@@ -1,5 +1,7 @@
 #include "tests/support/TempDevice.hpp"
 
+#include "platform/format/NoteCodec.hpp"
+
 #include "platform/device/Device.hpp"
 
 #include <QFile>
@@ -57,6 +59,12 @@ QByteArray TempDevice::readFile(const QString& devicePath) const {
 bool TempDevice::exists(const QString& devicePath) const {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(host(devicePath), ec));
+}
+
+void TempDevice::writeNote(const QString& devicePath, const QString& text) const {
+    pf::ink::NoteContent note;
+    note.text = text;
+    writeFile(devicePath, *pf::ink::NoteCodec::encode(note));
 }
 
 } // namespace testing_support

@@ -24,6 +24,8 @@ public:
     void makeFolder(const QString& devicePath) const;
     /// Writes `bytes` to a file at a device path, creating its folders.
     void writeFile(const QString& devicePath, const QByteArray& bytes = {}) const;
+    /// Writes a note holding only `text` (the defaults for everything else).
+    void writeNote(const QString& devicePath, const QString& text) const;
     QByteArray readFile(const QString& devicePath) const;
     bool exists(const QString& devicePath) const;
     /// The home trash that deletions go to during the test.
