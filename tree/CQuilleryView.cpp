@@ -375,8 +375,12 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
         return 0;
     }
     noteMap_.set(item, newPath);
-    if (!IsNote(*oldPath))
+    if (!IsNote(*oldPath)) {
         movePathsBelow(item, *oldPath, newPath);
+        // Changes in the renamed folder are reported under its new path from now on.
+        scannedFolders_.move(*oldPath, newPath);
+        liveTree_->watch(scannedFolders_);
+    }
     // The open note keeps being saved where it now is, and the marked note is still found:
     // each itself renamed, or in a renamed folder.
     const DevicePath from(*oldPath);
@@ -411,6 +415,10 @@ void CQuilleryView::NewFolder() {
     const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
     if (!Storage::createFolder(path))
         return;
+    // Watched from the start, so that notes another program puts in it show.
+    Storage::FileId id;
+    if (Storage::list(path, &id) && scannedFolders_.enter(path, id))
+        liveTree_->watch(scannedFolders_);
     pf::TreeControl& tree = treeControl();
     const TreeItem item = tree.insertItem(DevicePath(path).lastComponent());
     tree.setStateImage(item, IMG_FOLDER_CLOSED);
