@@ -850,7 +850,8 @@ void InkEditor::renderImage(QImage& image, qreal scale) const {
 QSizeF InkEditor::pageExtent() const {
     const qreal z = scale();
     const qreal bottom = std::max(textOrigin().y() + document_->size().height(), ink_.bottom());
-    return {viewport()->width() / z, std::ceil(bottom)};
+    // A page wider than the editor is whole, so its text is never cut off.
+    return {std::max<qreal>(viewport()->width() / z, pageWidth()), std::ceil(bottom)};
 }
 
 // --- input ------------------------------------------------------------------------------
