@@ -1,5 +1,6 @@
 #include "app/CMainFrame.hpp"
 
+#include "find/NoteFinder.hpp"
 #include "notepane/CNotesPreview.hpp"
 #include "res/Menus.hpp"
 #include "res/ResourceIds.hpp"
@@ -30,6 +31,10 @@ CMainFrame::CMainFrame() {
     bindCommand(res::ID_REFRESH, [this] {
         if (CQuilleryView* view = tree())
             view->Refresh();
+    });
+    bindCommand(res::ID_FIND, [this] {
+        if (CQuilleryView* view = tree(); view && view->Finder())
+            view->Finder()->open();
     });
 }
 

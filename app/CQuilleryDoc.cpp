@@ -2,8 +2,10 @@
 
 #include "app/Hints.hpp"
 #include "dialogs/COptionsDlg.hpp"
+#include "platform/device/Device.hpp"
 #include "platform/prompts/Prompts.hpp"
 #include "res/ResourceIds.hpp"
+#include "search/NoteSearch.hpp"
 
 namespace {
 
@@ -18,6 +20,8 @@ CQuilleryDoc::CQuilleryDoc() {
     bindCommand(res::ID_OPTIONS, [this] { OnOptions(); });
 }
 
+CQuilleryDoc::~CQuilleryDoc() = default;
+
 bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
         return false;
@@ -25,7 +29,17 @@ bool CQuilleryDoc::onNewDocument() {
     if (!load())
         tellWarning("The settings store cannot be opened, so settings will not be kept: "
                     "Quillery runs on its default settings.");
+    StartSearch();
     return true;
+}
+
+void CQuilleryDoc::StartSearch() {
+    search_ = std::make_unique<NoteSearch>(pf::Device::searchIndexFile());
+}
+
+void CQuilleryDoc::NotesChanged(const QStringList& paths) {
+    if (search_)
+        search_->recheck(paths);
 }
 
 void CQuilleryDoc::onCloseDocument() {

@@ -180,6 +180,8 @@ bool CNotesPreview::SaveNote(QString path) {
         tellFailure("Could not save Note", this);
         return false;
     }
+    if (CQuilleryDoc* document = doc())
+        document->NotesChanged({path});
     holdNote(path);
     held_ = written;
     heldPath_ = path;

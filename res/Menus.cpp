@@ -24,7 +24,8 @@ pf::Menu menu(int id) {
                 {Menu::command(ID_APP_ABOUT, QStringLiteral("About Quillery...")),
                  Menu::separatorItem(), Menu::command(ID_OPTIONS, QStringLiteral("Options")),
                  Menu::command(ID_REFRESH, QStringLiteral("Refresh")), Menu::separatorItem(),
-                 Menu::command(ID_CLOSE, QStringLiteral("Close"))}),
+                 Menu::command(ID_CLOSE, QStringLiteral("Close")), Menu::separatorItem(),
+                 Menu::command(ID_FIND, QStringLiteral("Find..."))}),
         });
     case IDM_CONTEXT:
         return Menu({Menu::popupItem(
@@ -96,7 +97,8 @@ std::vector<pf::Accelerator> accelerators() {
             {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
             {QKeySequence(Qt::CTRL | Qt::Key_X), ID_EDIT_CUT},
             {QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY},
-            {QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE}};
+            {QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE},
+            {QKeySequence(Qt::CTRL | Qt::Key_F), ID_FIND}};
 }
 
 QString actionName(int command) {
@@ -141,6 +143,8 @@ QString actionName(int command) {
         return QStringLiteral("actionRefresh");
     case ID_CLOSE:
         return QStringLiteral("actionClose");
+    case ID_FIND:
+        return QStringLiteral("actionFind");
     case ID_ZOOM:
         return QStringLiteral("actionZoom");
     case ID_PEN_MODE:

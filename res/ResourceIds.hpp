@@ -45,6 +45,7 @@ inline constexpr int ID_REFRESH = 32783;
 inline constexpr int ID_CLOSE = 32793;
 inline constexpr int ID_ZOOM = 32794;
 inline constexpr int ID_PEN_MODE = 32816;
+inline constexpr int ID_FIND = 32860; ///< Find notes by their words (Ctrl+F)
 
 // Context menu 135
 inline constexpr int ID_DELETE = 32792;

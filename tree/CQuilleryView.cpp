@@ -2,6 +2,7 @@
 
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "find/NoteFinder.hpp"
 #include "model/DevicePath.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
@@ -11,6 +12,7 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/Pictures.hpp"
+#include "search/NoteSearch.hpp"
 #include "tree/LiveTree.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
@@ -54,8 +56,17 @@ void CQuilleryView::sendHint(int hint) {
 
 void CQuilleryView::onInitialUpdate() {
     pf::TreeControlView::onInitialUpdate();
-    if (CQuilleryDoc* doc = GetDocument())
+    CQuilleryDoc* doc = GetDocument();
+    if (doc)
         rootPath_ = doc->rootFolder;
+    if (doc && doc->Search() && !finder_) {
+        finder_ = new NoteFinder(*this, *doc->Search());
+        // What the live tree learns of changed on the storage reaches the index too.
+        connect(this, &CQuilleryView::storageChanged, this, [this](const QStringList& folders) {
+            if (CQuilleryDoc* document = GetDocument())
+                document->NotesChanged(folders);
+        });
+    }
     skipNextOpen_ = 0;
     Refresh();
 }
@@ -91,6 +102,9 @@ void CQuilleryView::Refresh() {
     itemToSelect_ = {};
     ScanFolder(rootPath_, {});
     liveTree_->watch(scannedFolders_);
+    // The search index is brought up to date with the storage as the tree is.
+    if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
+        doc->Search()->sync(rootPath_);
     contextMenu_->treeRebuilt();
     if (!stateImages_) {
         res::initPictures();
@@ -312,6 +326,16 @@ int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     return 0;
 }
 
+bool CQuilleryView::SelectNote(const QString& path) {
+    const TreeItem item = noteMap_.itemOf(path);
+    if (!item)
+        return false;
+    pf::TreeControl& tree = treeControl();
+    tree.ensureVisible(item);
+    tree.selectItem(item);
+    return true;
+}
+
 bool CQuilleryView::RemoveItem(TreeItem item) {
     pf::TreeControl& tree = treeControl();
     if (!tree.contains(item))
@@ -336,8 +360,11 @@ bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newNa
     if (!Storage::isValidName(newName))
         return false;
     const QString newPath = DevicePath(oldPath).parent().child(newName).toString();
-    if (Storage::move(oldPath, newPath))
+    if (Storage::move(oldPath, newPath)) {
+        if (CQuilleryDoc* doc = GetDocument())
+            doc->NotesChanged({oldPath, newPath});
         return true;
+    }
     // A new note that was never saved has no file: it may take any name that is still free,
     // so that its first save neither fails nor replaces another note.
     return !Storage::exists(oldPath) && Storage::isValidPath(newPath) && !Storage::exists(newPath);
@@ -412,6 +439,9 @@ QString CQuilleryView::FormatNoteName(const QString& folderName) const {
 }
 
 void CQuilleryView::NewFolder() {
+    // The new item is named in the tree, which Find must give back first.
+    if (finder_)
+        finder_->close();
     const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
     if (!Storage::createFolder(path))
         return;
@@ -428,6 +458,8 @@ void CQuilleryView::NewFolder() {
 }
 
 void CQuilleryView::NewNote() {
+    if (finder_)
+        finder_->close();
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const TreeItem selected = tree.selectedItem();

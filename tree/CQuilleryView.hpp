@@ -10,6 +10,7 @@
 #include <memory>
 
 class CQuilleryDoc;
+class NoteFinder;
 class LiveTree;
 class TreeContextMenu;
 
@@ -42,7 +43,8 @@ public:
 
     CQuilleryDoc* GetDocument() const;
 
-    /// Takes the root folder from the document and builds the tree.
+    /// Takes the root folder from the document and builds the tree; attaches Find once the
+    /// document has its note search.
     void onInitialUpdate() override;
     /// Relabels a new note named after its first line; rebuilds the tree for a new root.
     void onUpdate(pf::View* sender, int hint) override;
@@ -65,6 +67,11 @@ public:
     /// A context menu was asked for at `screenPos` (tap-and-hold or right click): shows the
     /// menu for the item there and carries out the chosen command.
     void OnContextMenu(QPoint screenPos);
+    /// Selects the note at `path` as a tap on its item does, making it visible; false when
+    /// the tree has no item for it.
+    bool SelectNote(const QString& path);
+    /// Find on this tree; none before the initial update or without a note search.
+    NoteFinder* Finder() const { return finder_; }
     /// Removes `item` with everything below it, and their NoteMap entries. False when the
     /// item is not in the tree.
     bool RemoveItem(pf::TreeItem item);
@@ -124,4 +131,5 @@ private:
     std::unique_ptr<TreeContextMenu> contextMenu_;
     std::unique_ptr<LiveTree> liveTree_;
     int folderUpdates_ = 0;
+    NoteFinder* finder_ = nullptr; ///< a child of the view
 };

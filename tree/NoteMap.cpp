@@ -7,6 +7,14 @@ std::optional<QString> NoteMap::lookup(pf::TreeItem item) const {
     return *found;
 }
 
+pf::TreeItem NoteMap::itemOf(const QString& path) const {
+    for (auto it = paths_.cbegin(); it != paths_.cend(); ++it) {
+        if (it.value() == path)
+            return it.key();
+    }
+    return {};
+}
+
 void NoteMap::removeAll() {
     const qsizetype size = paths_.size();
     paths_.clear();

@@ -14,6 +14,8 @@ public:
     void set(pf::TreeItem item, const QString& path) { paths_.insert(item, path); }
     /// The path of `item`, or nullopt when it has no entry.
     std::optional<QString> lookup(pf::TreeItem item) const;
+    /// The item whose path is `path` exactly, or the null item. Looks at every entry.
+    pf::TreeItem itemOf(const QString& path) const;
     void remove(pf::TreeItem item) { paths_.remove(item); }
     /// Removes every entry, keeping the room for as many (a rebuilt tree is about as big).
     void removeAll();

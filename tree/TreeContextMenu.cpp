@@ -122,6 +122,7 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
         return;
     if (!discard(path, note))
         return;
+    doc->NotesChanged({path});
     view_.RemoveItem(item);
     if (doc->Marked.dropIfWithin(DevicePath(path)))
         MarkedNoteItem = {};
@@ -222,5 +223,9 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
 }
 
 bool TreeContextMenu::transfer(const QString& from, const QString& to, bool move) {
-    return move ? Storage::move(from, to) : Storage::copyFile(from, to);
+    if (!(move ? Storage::move(from, to) : Storage::copyFile(from, to)))
+        return false;
+    if (CQuilleryDoc* doc = view_.GetDocument())
+        doc->NotesChanged({from, to});
+    return true;
 }

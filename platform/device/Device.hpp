@@ -27,6 +27,8 @@ public:
     static const std::filesystem::path& folder();
     static std::filesystem::path storageRoot() { return folder() / "Storage"; }
     static std::filesystem::path registryFile() { return folder() / "registry.db"; }
+    /// The search index of the notes' text: derived data, rebuilt whenever it is lost.
+    static std::filesystem::path searchIndexFile() { return folder() / "search.db"; }
     /// Where content that could not be saved is kept, outside the storage.
     static std::filesystem::path recoveryFolder() { return folder() / "Recovered"; }
     /// Writes `bytes` to a new file in the recovery folder, named `fileName` or, when that is

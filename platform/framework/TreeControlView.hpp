@@ -28,13 +28,26 @@ public:
     /// Tells the control it lost the focus: a label edit in progress ends, keeping its text.
     void killFocus();
 
+    /// Puts `header` (a child of the view, not owned; nullptr for none) above the control,
+    /// at the height it asks for, while it is shown.
+    void setHeader(QWidget* header);
+    /// Shows `cover` (a child of the view, not owned) in the control's place, the control
+    /// hidden but kept as it is; nullptr shows the control again.
+    void setCover(QWidget* cover);
+    QWidget* cover() const { return cover_; }
+
 protected:
     /// After the control has taken the view's new size.
     virtual void onSize(QSize) {}
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layOut();
+
     TreeControl* control_;
+    QWidget* header_ = nullptr;
+    QWidget* cover_ = nullptr;
     unsigned style_;
 };
 
