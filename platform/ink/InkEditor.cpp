@@ -765,7 +765,11 @@ void InkEditor::announceTextChange(int position, int removed, int added) {
         QAccessible::updateAccessibility(&event);
         return;
     }
-    const QString inserted = plainText().mid(position, added);
+    QTextCursor range(document_);
+    range.setPosition(position);
+    range.setPosition(std::min(position + added, textLength()), QTextCursor::KeepAnchor);
+    QString inserted = range.selectedText();
+    inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     if (removed) {
         QAccessibleTextUpdateEvent event(this, position, QString(removed, QLatin1Char(' ')),
                                          inserted);
@@ -877,7 +881,8 @@ void InkEditor::renderImage(QImage& image, qreal scale) const {
 QSizeF InkEditor::pageExtent() const {
     const qreal z = scale();
     const qreal bottom = std::max(textOrigin().y() + document_->size().height(), ink_.bottom());
-    return {viewport()->width() / z, std::ceil(bottom)};
+    // A page wider than the editor is whole, so its text is never cut off.
+    return {std::max<qreal>(viewport()->width() / z, pageWidth()), std::ceil(bottom)};
 }
 
 // --- input ------------------------------------------------------------------------------

@@ -136,8 +136,8 @@ public:
     /// unit, as renderPage does, but with the ink drawn in the pane's tiles, on a pool of
     /// threads: the way to a picture.
     void renderImage(QImage& image, qreal scale) const;
-    /// The page in page units: the pane's width, and the height down to the end of the text
-    /// or the ink, whichever is lower.
+    /// The page in page units: the pane's width (the page's, when that is wider), and the
+    /// height down to the end of the text or the ink, whichever is lower.
     QSizeF pageExtent() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -149,6 +149,16 @@ private slots:
         QCOMPARE(doubled.height(), 2 * ruled.height());
     }
 
+    // A note whose own page is wider than the export's is exported whole, wrapped as it is
+    // shown; a narrower one keeps the export's width.
+    void aNoteWiderThanTheExportIsExportedWhole() {
+        NoteContent note = sampleNote();
+        note.pageWidth = 800;
+        QCOMPARE(NoteExporter::image(note, {}).width(), 800);
+        note.pageWidth = 300;
+        QCOMPARE(NoteExporter::image(note, {}).width(), NoteExporter::PageWidth);
+    }
+
     // The PDF has one page as large as the note, the note's text, and the strokes drawn
     // where they are on the page.
     void thePdfReadsBackWithPageTextAndStrokes() {
