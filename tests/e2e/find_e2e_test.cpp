@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,6 +203,17 @@ private slots:
         QTRY_COMPARE(resultPaths(*app_), QStringList{});
     }
 
+    void aNoteAnotherProgramWritesIsFoundOnceTheTreeShowsIt() {
+        QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(finder(*app_).bar()->field(), "fjord");
+        QTRY_VERIFY(finder(*app_).results()->isVisible());
+        QCOMPARE(resultPaths(*app_), QStringList{});
+        device_->writeFile(Root + "\\Travel\\Oslo.pwi", noteBytes("fjord cruise"));
+        QTRY_VERIFY_WITH_TIMEOUT(treeView(*app_).noteMap().itemOf(Root + "\\Travel\\Oslo.pwi"),
+                                 10000);
+        QTRY_COMPARE(resultPaths(*app_), QStringList{Root + "\\Travel\\Oslo.pwi"});
+    }
+
     void newNoteGivesTheTreeBackToNameTheNote() {
         QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(finder(*app_).bar()->field(), "cafe");
@@ -212,11 +224,26 @@ private slots:
         QVERIFY(treeView(*app_).treeControl().isVisible());
     }
 
-    void aLargeFirstIndexShowsItsProgressAndIsSearchedWhileItGrows() {
+    void theProgressShowsForALargeUpdateOnly() {
+        FindBar& bar = *finder(*app_).bar();
+        QWidget* progress = bar.findChild<QWidget*>("indexProgress");
+        bar.showProgress(0, FindBar::ProgressFrom);
+        QVERIFY(progress->isVisible());
+        QVERIFY(bar.isVisible());
+        bar.showProgress(FindBar::ProgressFrom - 1, FindBar::ProgressFrom);
+        QVERIFY(progress->isVisible());
+        bar.showProgress(FindBar::ProgressFrom, FindBar::ProgressFrom);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!bar.isVisible());                      // nothing else to show
+        bar.showProgress(0, FindBar::ProgressFrom - 1); // a save or two: no flicker
+        QVERIFY(!progress->isVisible());
+    }
+
+    void aLargeFirstIndexReportsItsProgressAndIsSearchedOnTheWay() {
         app_->close();
         app_.reset();
         constexpr int Many = 6000;
-        // About 1 KB of text each, so that indexing them takes several batches on any machine.
+        // About 1 KB of text each, as notes typically hold.
         QString text = QStringLiteral("a common word");
         for (int w = 0; w < 120; ++w)
             text += QStringLiteral(" word%1").arg(w);
@@ -226,16 +253,25 @@ private slots:
         app_.emplace();
         QVERIFY(app_->start());
         NoteSearch& search = *app_->doc()->Search();
+        QSignalSpy progress(&search, &NoteSearch::progress);
+        // Looked at after the bar has taken each report.
+        QWidget* bar = finder(*app_).bar()->findChild<QWidget*>("indexProgress");
+        bool shown = false;
+        connect(&search, &NoteSearch::progress, bar, [&] { shown = shown || bar->isVisible(); });
         QVERIFY(search.isBusy());
-        QWidget* progress = finder(*app_).bar()->findChild<QWidget*>("indexProgress");
-        QTRY_VERIFY(progress->isVisible());
-
         QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(finder(*app_).bar()->field(), "common");
         QTRY_VERIFY(finder(*app_).results()->count() > 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(!search.isBusy(), 60000);
-        QVERIFY(!progress->isVisible());
+        QVERIFY(!progress.isEmpty());
+        // The whole build was announced as it started, and the bar above the tree told it; the
+        // three notes indexed at the first start were not read again.
+        QCOMPARE(progress.first().at(0).toInt(), 0);
+        QCOMPARE(progress.first().at(1).toInt(), Many);
+        QCOMPARE(progress.last().at(0).toInt(), Many);
+        QVERIFY(shown);
+        QVERIFY(!bar->isVisible());
         QCOMPARE(search.notes(), Many + 3);
         QTRY_COMPARE(finder(*app_).results()->count(), NoteFinder::MaxResults);
     }
