@@ -9,8 +9,8 @@
 
 namespace {
 // The strings of the tool-tip table: the two menu-bar buttons, then the six toolbar buttons.
-constexpr int ToolTipStrings[] = {res::IDS_TIP_FILE,  res::IDS_TIP_HELP, res::ID_NEW_NOTE,
-                                  res::ID_NEW_FOLDER, res::ID_PEN_MODE,  res::ID_STYLE,
+constexpr int ToolTipStrings[] = {res::IDS_TIP_EDIT,  res::IDS_TIP_TOOLS, res::ID_NEW_NOTE,
+                                  res::ID_NEW_FOLDER, res::ID_PEN_MODE,   res::ID_STYLE,
                                   res::ID_ZOOM,       res::ID_ERASE};
 } // namespace
 
@@ -66,4 +66,13 @@ CNotesPreview* CMainFrame::notePane() const {
 
 CQuilleryView* CMainFrame::tree() const {
     return static_cast<CQuilleryView*>(splitter_.pane(1, 0));
+}
+
+int CMainFrame::notePaneHeight() const {
+    const QList<int> sizes = splitter_.sizes();
+    return sizes.isEmpty() ? 0 : sizes.front();
+}
+
+void CMainFrame::setNotePaneHeight(int height) {
+    splitter_.setRowHeight(0, height);
 }

@@ -26,6 +26,10 @@ public:
     pf::CommandBar& commandBar() { return commandBar_; }
     const QStringList& toolTips() const { return toolTips_; }
     CNotesPreview* notePane() const;
+    /// The note pane's height: the splitter's first row.
+    int notePaneHeight() const;
+    /// Gives the note pane `height` (before the window is shown, or at once after).
+    void setNotePaneHeight(int height);
     CQuilleryView* tree() const;
 
 private:

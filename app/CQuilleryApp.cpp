@@ -3,6 +3,7 @@
 #include "app/CMainFrame.hpp"
 #include "app/CQuilleryDoc.hpp"
 #include "app/CommandLine.hpp"
+#include "app/FramePlacement.hpp"
 #include "app/NoteArgument.hpp"
 #include "app/RecoveryOffer.hpp"
 #include "dialogs/CAboutDlg.hpp"
@@ -25,9 +26,6 @@
 #include <QTextStream>
 
 namespace {
-constexpr int InitialWidth = 480;
-constexpr int InitialHeight = 640;
-
 // Exit codes of the command line, as the help text lists them.
 constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
@@ -144,8 +142,9 @@ bool CQuilleryApp::initInstance() {
     if (!processShellCommand())
         return false;
     CMainFrame* window = frame();
-    window->resize(InitialWidth, InitialHeight);
+    FramePlacement::apply(*window);
     window->show();
+    FramePlacement::keepOnScreen(*window);
     window->repaint();
     RecoveryOffer(*window).run();
     OnCommandLine(std::exchange(startArguments_, {}), QDir::currentPath());
@@ -189,6 +188,8 @@ void CQuilleryApp::OnAppAbout() {
 }
 
 void CQuilleryApp::OnClose() {
+    if (const CMainFrame* window = frame(); window && window->isVisible())
+        FramePlacement::of(*window).store();
     hideApplication();
     closeAllDocuments();
 }

@@ -35,3 +35,17 @@ std::optional<pf::Storage::FileId> ScannedFolders::idOf(const QString& folder) c
     const auto it = ids_.constFind(folder);
     return it == ids_.constEnd() ? std::nullopt : std::optional(it.value());
 }
+
+void ScannedFolders::move(const QString& from, const QString& to) {
+    QHash<QString, pf::Storage::FileId> moved;
+    for (auto it = ids_.begin(); it != ids_.end();) {
+        if (const std::optional<DevicePath> now =
+                DevicePath(it.key()).movedUnder(DevicePath(from), DevicePath(to))) {
+            moved.insert(now->toString(), it.value());
+            it = ids_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ids_.insert(moved);
+}

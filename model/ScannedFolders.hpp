@@ -16,6 +16,8 @@ public:
     bool enter(const QString& folder, pf::Storage::FileId id);
     /// Forgets `folder` and every folder below it (they left the storage or are scanned anew).
     void forgetBelow(const QString& folder);
+    /// Follows a rename: `from` and the folders below it are now at `to` and below it.
+    void move(const QString& from, const QString& to);
     void clear() { ids_.clear(); }
     bool contains(const QString& folder) const { return ids_.contains(folder); }
     /// Which file system folder `folder` is; nullopt when the scan did not enter it.

@@ -40,6 +40,7 @@ void tellFailure(const char* text, CNotesPreview* owner) {
 
 CNotesPreview::CNotesPreview() : commands_(*this), snapshots_([this] { return UnsavedEdits(); }) {
     setObjectName(QStringLiteral("notePane"));
+    setAccessibleName(tr("Note pane"));
     commands_.bindTo([this](int id, Handler handler, Updater updater) {
         bindCommand(id, std::move(handler), std::move(updater));
     });
@@ -85,7 +86,7 @@ void CNotesPreview::onUpdate(pf::View*, int hint) {
         isNewNote_ = false;
         LoadNote(d->ActiveFileName);
         applyPreviewZoom();
-        focusEditor();
+        // The focus stays where it is: arrow keys in the tree go on moving through it.
         break;
     case HINT_SAVE_NOTE:
         SaveIfModified(false);
@@ -333,6 +334,8 @@ void CNotesPreview::ResetForNewNote() {
     const CQuilleryDoc* d = doc();
     editor_->setPageStyle(NewNoteSettings::PageStyleFromIndex(d->NewNotePageStyle));
     editor_->setZoom(NewNoteSettings::ZoomFromText(d->NewNoteZoom));
+    // The new note's page is as wide as the pane shows it; its text wraps there from now on.
+    editor_->fitPageWidthToView();
     const NewNoteSettings::ViewType view = NewNoteSettings::ViewFromText(d->NewNoteViewType);
     editor_->setView(view.view);
     if (view.inkMode)

@@ -8,6 +8,7 @@
 #include "platform/storage/Storage.hpp"
 
 #include <QtMath>
+#include <cmath>
 #include <memory>
 
 using namespace pf::ink;
@@ -24,15 +25,18 @@ Stroke strokeThrough(std::vector<InkPoint> points, std::uint32_t color, std::int
     return stroke;
 }
 
-// A hand-drawn look: a wavy underline below the first line, and a small spiral.
-std::vector<Stroke> welcomeInk() {
+// A hand-drawn look: a wavy underline below the first line, and a small spiral below the
+// text, whose end is at `textBottom`.
+std::vector<Stroke> welcomeInk(qreal textBottom) {
     std::vector<InkPoint> wave;
     for (int i = 0; i <= 60; ++i)
         wave.push_back({6.0f + i * 2.5f, 22.0f + 1.5f * float(qSin(i / 3.0)), 1.0f});
     std::vector<InkPoint> spiral;
+    const double radius = 2.2 * 80 / 6.0;
+    const double centreY = std::ceil(textBottom) + 16 + radius;
     for (int i = 0; i <= 80; ++i) {
         const double a = i / 6.0;
-        spiral.push_back({float(300 + 2.2 * a * qCos(a)), float(190 + 2.2 * a * qSin(a)),
+        spiral.push_back({float(300 + 2.2 * a * qCos(a)), float(centreY + 2.2 * a * qSin(a)),
                           float(0.5 + i / 160.0)});
     }
     return {strokeThrough(std::move(wave), 0xff2050c0, ViewWriting),
@@ -49,10 +53,10 @@ NoteContent welcomeContent() {
         "Style gives the page lines, Zoom makes it larger, Erase clears it.\n"
         "To make a note, select a folder in the tree below and tap the yellow note button.\n"
         "A note is saved when you leave it for another.");
-    note.strokes = welcomeInk();
     note.pageStyle = PageRuledLines;
     note.view = ViewTyping;
     note.zoom = 100;
+    note.pageWidth = InkEditor::DefaultPageWidth;
     return note;
 }
 
@@ -64,7 +68,11 @@ bool WelcomeNote::install() {
         std::unique_ptr<InkEditor> editor(InkEditor::create(nullptr));
         if (!editor)
             return false;
-        editor->setContent(welcomeContent());
+        // The text is laid out first, so the drawing goes below it.
+        NoteContent note = welcomeContent();
+        editor->setContent(note);
+        note.strokes = welcomeInk(editor->textBottom());
+        editor->setContent(note);
         if (!NoteFile::write(Path, *editor))
             return false;
     }

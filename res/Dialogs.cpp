@@ -21,6 +21,13 @@ pf::DialogControl control(Kind kind, int id, const QString& text, QPoint pos, QS
     return result;
 }
 
+// A label that names the control `forId` (its buddy) for screen readers.
+pf::DialogControl label(const QString& text, QPoint pos, QSize size, int forId) {
+    pf::DialogControl result = control(Kind::Label, -1, text, pos, size);
+    result.labelFor = forId;
+    return result;
+}
+
 pf::DialogTemplate options() {
     pf::DialogTemplate t;
     t.id = IDD_OPTIONS;
@@ -36,29 +43,26 @@ pf::DialogTemplate options() {
                                QStringLiteral("150%"), QStringLiteral("200%"),
                                QStringLiteral("300%")};
     t.controls = {
-        control(Kind::Label, -1, QStringLiteral("Preview Zoom Level"), {7, 20}, {65, 8}),
-        control(Kind::DropDownList, IDC_PREVIEW_ZOOM, {}, {75, 18}, {37, 80},
-                QStringLiteral("Preview Zoom Level"), QStringList{none} + zooms),
+        label(QStringLiteral("Preview Zoom Level"), {7, 20}, {65, 8}, IDC_PREVIEW_ZOOM),
+        control(Kind::DropDownList, IDC_PREVIEW_ZOOM, {}, {75, 18}, {37, 80}, {},
+                QStringList{none} + zooms),
         control(Kind::CheckBox, IDC_AUTO_SAVE, QStringLiteral("Auto Save Notes"), {7, 32},
                 {69, 12}),
         control(Kind::CheckBox, IDC_SHOW_ALL_FOLDERS, QStringLiteral("Show All folders"), {88, 32},
                 {65, 12}),
-        control(Kind::EditField, IDC_AUTO_NAME, {}, {7, 68}, {86, 12}, QStringLiteral("Auto Name")),
-        control(Kind::DropDownList, IDC_NEW_NOTE_ZOOM, {}, {116, 68}, {37, 62},
-                QStringLiteral("Zoom Level"), zooms),
-        control(Kind::DropDownList, IDC_VIEW_TYPE, {}, {7, 94}, {56, 64},
-                QStringLiteral("View Type"),
+        control(Kind::EditField, IDC_AUTO_NAME, {}, {7, 68}, {86, 12}),
+        control(Kind::DropDownList, IDC_NEW_NOTE_ZOOM, {}, {116, 68}, {37, 62}, {}, zooms),
+        control(Kind::DropDownList, IDC_VIEW_TYPE, {}, {7, 94}, {56, 64}, {},
                 {QStringLiteral("Typing"), QStringLiteral("Writing"), QStringLiteral("Drawing"),
                  QString()}),
-        control(Kind::DropDownList, IDC_PAGE_STYLE, {}, {64, 94}, {89, 64},
-                QStringLiteral("Page Style"),
+        control(Kind::DropDownList, IDC_PAGE_STYLE, {}, {64, 94}, {89, 64}, {},
                 {none, QStringLiteral("Dotted Lines"), QStringLiteral("Grid Lines"),
                  QStringLiteral("Ruled Lines"), QStringLiteral("Left Margin"),
                  QStringLiteral("Top Margin"), QStringLiteral("Top Left Margin"),
                  QStringLiteral("Yellow Background")}),
-        control(Kind::Label, -1, QStringLiteral("View Type"), {15, 84}, {40, 9}),
-        control(Kind::Label, -1, QStringLiteral("Page Style"), {94, 83}, {40, 9}),
-        control(Kind::Label, -1, QStringLiteral("Zoom Level"), {116, 57}, {36, 9}),
+        label(QStringLiteral("View Type"), {15, 84}, {40, 9}, IDC_VIEW_TYPE),
+        label(QStringLiteral("Page Style"), {94, 83}, {40, 9}, IDC_PAGE_STYLE),
+        label(QStringLiteral("Zoom Level"), {116, 57}, {36, 9}, IDC_NEW_NOTE_ZOOM),
         control(Kind::CheckBox, IDC_USE_TEMPLATE, QStringLiteral("Use Template for New Note"),
                 {7, 127}, {103, 10}),
         control(Kind::EditField, IDC_TEMPLATE_NAME, {}, {7, 140}, {126, 12},
@@ -69,12 +73,11 @@ pf::DialogTemplate options() {
                 QStringLiteral("First visible text line as note name "), {7, 110}, {122, 12}),
         control(Kind::PushButton, pf::IdCancelButton, QStringLiteral("Cancel"), {114, 18},
                 {39, 13}),
-        control(Kind::Label, -1, QStringLiteral("Root Folder"), {7, 5}, {40, 8}),
-        control(Kind::ComboBox, IDC_ROOT_FOLDER, {}, {49, 3}, {104, 104},
-                QStringLiteral("Root Folder")),
+        label(QStringLiteral("Root Folder"), {7, 5}, {40, 8}, IDC_ROOT_FOLDER),
+        control(Kind::ComboBox, IDC_ROOT_FOLDER, {}, {49, 3}, {104, 104}),
         control(Kind::PushButton, IDC_TOKENS, QStringLiteral("opt\u00bb"), {94, 68}, {19, 12},
                 QStringLiteral("Insert a name part")),
-        control(Kind::Label, -1, QStringLiteral("Auto Name"), {29, 57}, {42, 9}),
+        label(QStringLiteral("Auto Name"), {29, 57}, {42, 9}, IDC_AUTO_NAME),
         control(Kind::CenteredLabel, -1,
                 QStringLiteral("----------------New Note Options----------------"), {7, 48},
                 {146, 9}),

@@ -15,8 +15,8 @@ inline constexpr int IDD_OPTIONS = 134;
 inline constexpr int IDD_ABOUT = 100;
 inline constexpr int IDS_EDIT = 102;
 inline constexpr int IDS_TOOLS = 103;
-inline constexpr int IDS_TIP_FILE = 65001;
-inline constexpr int IDS_TIP_HELP = 65002;
+inline constexpr int IDS_TIP_EDIT = 65001;
+inline constexpr int IDS_TIP_TOOLS = 65002;
 
 // Menu-bar buttons
 inline constexpr int ID_MENU_EDIT = 105;

@@ -9,8 +9,9 @@ QString string(int id) {
         {102, QStringLiteral("Edit")},
         {103, QStringLiteral("Tools")},
         {128, QStringLiteral("Quillery\n\nQuillery\n\n\nQuillery.Document\nQuillery Document")},
-        {65001, QStringLiteral("File")},
-        {65002, QStringLiteral("Help")},
+        // The tips of the Edit and Tools buttons name their own menus.
+        {65001, QStringLiteral("Edit")},
+        {65002, QStringLiteral("Tools")},
         {32782, QStringLiteral("Insert New Note\nNote")},
         {32777, QStringLiteral("Insert New Folder\nFolder")},
         {32816, QStringLiteral("Enable Pen\nPen Mode")},

@@ -35,6 +35,8 @@ CQuilleryView::CQuilleryView()
           return !treeControl().editedItem() && !pf::Prompts::isShowing();
       })) {
     setObjectName(QStringLiteral("tree"));
+    setAccessibleName(tr("Folders and notes"));
+    treeControl().setAccessibleNames(tr("Folders and notes"));
     connect(liveTree_.get(), &LiveTree::foldersChanged, this, &CQuilleryView::UpdateFolders);
 }
 
@@ -400,8 +402,12 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
         return 0;
     }
     noteMap_.set(item, newPath);
-    if (!IsNote(*oldPath))
+    if (!IsNote(*oldPath)) {
         movePathsBelow(item, *oldPath, newPath);
+        // Changes in the renamed folder are reported under its new path from now on.
+        scannedFolders_.move(*oldPath, newPath);
+        liveTree_->watch(scannedFolders_);
+    }
     // The open note keeps being saved where it now is, and the marked note is still found:
     // each itself renamed, or in a renamed folder.
     const DevicePath from(*oldPath);
@@ -439,6 +445,10 @@ void CQuilleryView::NewFolder() {
     const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
     if (!Storage::createFolder(path))
         return;
+    // Watched from the start, so that notes another program puts in it show.
+    Storage::FileId id;
+    if (Storage::list(path, &id) && scannedFolders_.enter(path, id))
+        liveTree_->watch(scannedFolders_);
     pf::TreeControl& tree = treeControl();
     const TreeItem item = tree.insertItem(DevicePath(path).lastComponent());
     tree.setStateImage(item, IMG_FOLDER_CLOSED);
@@ -489,6 +499,23 @@ int CQuilleryView::gesture(int gestureId, QPoint screenPos) {
     if (gestureId == pf::GN_CONTEXTMENU)
         OnContextMenu(screenPos);
     return 0;
+}
+
+int CQuilleryView::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (const pf::TreeItem item = treeControl().selectedItem())
+            contextMenu_->deleteEntry(item);
+        return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 void CQuilleryView::OnContextMenu(QPoint screenPos) {

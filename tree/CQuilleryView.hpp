@@ -104,6 +104,9 @@ protected:
     int itemExpanded(pf::TreeExpandAction action, pf::TreeItem item) override;
     int labelEditEnded(pf::TreeItem item, const std::optional<QString>& newText) override;
     int gesture(int gestureId, QPoint screenPos) override;
+    /// Delete deletes the selected item as the context menu's Delete does; Enter moves the
+    /// focus on to the note, as Tab does.
+    int keyDown(int key, Qt::KeyboardModifiers modifiers) override;
     void onSize(QSize size) override;
 
 private:

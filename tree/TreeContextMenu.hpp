@@ -20,13 +20,14 @@ public:
     void show(QPoint screenPos);
     /// The tree was rebuilt: the marked note's new item shows the mark again.
     void treeRebuilt();
+    /// The menu's Delete on `item`: asks, then deletes the note or the folder with its content.
+    void deleteEntry(pf::TreeItem item);
 
     /// The item that was given the marked picture, or none. The marked note itself is the
     /// document's.
     pf::TreeItem MarkedNoteItem;
 
 private:
-    void deleteEntry(pf::TreeItem item);
     void selectNote(pf::TreeItem item);
     void copyOrMoveHere(pf::TreeItem item, bool move);
     void outputNote(const QString& path, bool print);

@@ -89,7 +89,7 @@ FirstPaint firstPaint(const StrokeLayer& layer, qreal dpr) {
     screen.fill(Qt::white);
     const std::set<StrokeId> none;
     InkCache cache;
-    cache.setGeometry(QSize(PageWidth, PageHeight), dpr, 1.0, 0);
+    cache.setGeometry(QSize(PageWidth, PageHeight), dpr, 1.0, QPointF());
 
     FirstPaint result;
     QElapsedTimer sinceTick;

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     NoteContent rich = ink;
     rich.text = text.text;
     rich.spacers = {{1, 24}, {3, -8}};
+    rich.pageWidth = 600;
     rich.unknown = {{0x65787472 /* "extr" */, "kept as it is"}};
 
     // Once a note that never opened: 85 lines with the most space a line may have.

@@ -16,7 +16,8 @@ namespace {
 // CR LF shows line-ending conversion, ^Z stops a DOS type command.
 constexpr unsigned char kSignature[8] = {0x89, 'Q', 'N', 'T', '\r', '\n', 0x1a, 0x01};
 constexpr qsizetype kSignatureBytes = 8;
-constexpr std::uint16_t kRevision = 1;
+// Revision 2 added the page width chunk.
+constexpr std::uint16_t kRevision = 2;
 constexpr std::int64_t kChunkOverhead = 12; // length, type, CRC
 
 constexpr std::uint32_t fourCc(const char (&name)[5]) {
@@ -28,7 +29,14 @@ constexpr std::uint32_t kText = fourCc("TEXT");
 constexpr std::uint32_t kStrokes = fourCc("STRK");
 constexpr std::uint32_t kSpacers = fourCc("SPAC");
 constexpr std::uint32_t kTail = fourCc("TAIL");
+// Ancillary: a reader that does not know it keeps it, and wraps the text as it always did.
+constexpr std::uint32_t kPageWidth = fourCc("wdth");
 constexpr std::int64_t kHeadBytes = 2 + 4 + 4 + 4;
+constexpr std::int64_t kPageWidthBytes = 4;
+
+bool isValidPageWidth(std::int64_t width) {
+    return width >= 1 && width <= NoteCodec::kMaxPageWidth;
+}
 
 bool isLetter(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -548,8 +556,19 @@ DecodeError readSpacers(Reader r, NoteContent& note) {
     return !r.failed() && r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
 }
 
+DecodeError readPageWidth(Reader r, NoteContent& note) {
+    if (r.remaining() != kPageWidthBytes)
+        return DecodeError::BadChunkData;
+    const std::uint32_t width = r.u32();
+    if (!isValidPageWidth(width))
+        return DecodeError::BadChunkData;
+    note.pageWidth = std::int32_t(width);
+    return DecodeError::None;
+}
+
 DecodeError decodeChunks(const unsigned char* p, const unsigned char* end, NoteContent& note) {
-    bool seenHead = false, seenText = false, seenStrokes = false, seenSpacers = false;
+    bool seenHead = false, seenText = false, seenStrokes = false, seenSpacers = false,
+         seenPageWidth = false;
     for (;;) {
         if (end - p < kChunkOverhead)
             return DecodeError::Truncated;
@@ -590,6 +609,9 @@ DecodeError decodeChunks(const unsigned char* p, const unsigned char* end, NoteC
         case kSpacers:
             e = once(seenSpacers) ? DecodeError::BadLayout : readSpacers(r, note);
             break;
+        case kPageWidth:
+            e = once(seenPageWidth) ? DecodeError::BadLayout : readPageWidth(r, note);
+            break;
         case kTail:
             if (length != 0)
                 return DecodeError::BadChunkData;
@@ -627,9 +649,12 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
         paragraphs(QByteArrayView(plan.text)) > NoteCodec::kMaxParagraphs ||
         std::int64_t(content.strokes.size()) > NoteCodec::kMaxStrokes ||
         std::int64_t(content.spacers.size()) > NoteCodec::kMaxSpacers ||
-        std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks)
+        std::int64_t(content.unknown.size()) > NoteCodec::kMaxUnknownChunks ||
+        (content.pageWidth != 0 && !isValidPageWidth(content.pageWidth)))
         return std::nullopt;
     plan.total = kSignatureBytes + kChunkOverhead + kHeadBytes + kChunkOverhead;
+    if (content.pageWidth != 0)
+        plan.total += kChunkOverhead + kPageWidthBytes;
     if (!plan.text.isEmpty())
         plan.total += kChunkOverhead + plan.text.size();
     if (!content.strokes.empty()) {
@@ -656,7 +681,8 @@ std::optional<NotePlan> planNote(const NoteContent& content) {
         plan.total += kChunkOverhead + plan.spacersBytes;
     }
     for (const UnknownChunk& u : content.unknown) {
-        if (!isValidType(u.type) || isCritical(u.type) || u.data.size() > NoteCodec::kMaxNoteBytes)
+        if (!isValidType(u.type) || isCritical(u.type) || u.type == kPageWidth ||
+            u.data.size() > NoteCodec::kMaxNoteBytes)
             return std::nullopt;
         plan.total += kChunkOverhead + u.data.size();
     }
@@ -697,6 +723,12 @@ void writeNote(const NoteContent& content, const NotePlan& plan, Writer& w) {
             w.varint(zigzag(s.block));
             w.f32(s.height);
         }
+        w.endChunk();
+    }
+    if (content.pageWidth != 0) {
+        w.beginChunk(kPageWidth, kPageWidthBytes);
+        w.need(kPageWidthBytes);
+        w.u32(std::uint32_t(content.pageWidth));
         w.endChunk();
     }
     for (const UnknownChunk& u : content.unknown) {

@@ -50,6 +50,8 @@ public:
     static constexpr std::int64_t kMaxPoints = std::int64_t{1} << 24;
     static constexpr std::int64_t kMaxSpacers = std::int64_t{1} << 20;
     static constexpr std::int64_t kMaxUnknownChunks = 1024;
+    /// The widest page a note may give (NoteContent::pageWidth), in page units.
+    static constexpr std::int32_t kMaxPageWidth = 1 << 16;
 
     /// Takes the encoded bytes piece by piece; returns false to stop.
     using Sink = std::function<bool(QByteArrayView piece)>;

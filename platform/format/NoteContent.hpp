@@ -58,7 +58,10 @@ struct NoteContent {
     std::vector<Spacer> spacers;
     std::int32_t pageStyle = PageNone;
     std::int32_t view = ViewTyping;
-    std::int32_t zoom = 100;           ///< percent
+    std::int32_t zoom = 100; ///< percent
+    /// The page's width in page units, at which the typed text wraps; 0 when the note holds
+    /// none (a note written before pages had a width of their own).
+    std::int32_t pageWidth = 0;
     std::vector<UnknownChunk> unknown; ///< in the order they were read
     bool operator==(const NoteContent&) const = default;
 };

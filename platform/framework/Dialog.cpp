@@ -6,6 +6,8 @@
 #include "platform/framework/ImageList.hpp"
 #include "platform/prompts/Prompts.hpp"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -65,11 +67,25 @@ private:
     bool finishing_ = false;
 };
 
+// The template's family at the desktop's font size: a dialog reads like the rest of the
+// desktop, and its dialog units grow with the font.
 QFont templateFont(const DialogTemplate& dialogTemplate) {
-    QFont font(dialogTemplate.fontFamily, dialogTemplate.pointSize);
+    QFont font = QApplication::font();
+    font.setFamily(dialogTemplate.fontFamily);
     // A family that is not installed falls back to the system's sans font.
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+// A label whose name is its text tells a screen reader the new text.
+void setLabelText(QLabel& label, const QString& text) {
+    if (label.text() == text)
+        return;
+    label.setText(text);
+    if (label.accessibleName().isEmpty() && QAccessible::isActive()) {
+        QAccessibleEvent event(&label, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString objectNameOf(const DialogControl& control, int index) {
@@ -94,12 +110,22 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate, QWidget* parent)
         const DialogControl& item = dialogTemplate.controls[i];
         QWidget* widget = createControl(item);
         widget->setObjectName(objectNameOf(item, static_cast<int>(i)));
-        widget->setAccessibleName(item.accessibleName.isEmpty() ? item.text.trimmed()
-                                                                : item.accessibleName);
+        // A control's text or its label names it otherwise, and a label's name follows
+        // its text as it changes.
+        if (!item.accessibleName.isEmpty())
+            widget->setAccessibleName(item.accessibleName);
         if (item.id >= 0)
             controls_[item.id] = widget;
         if (!firstFocus_ && widget->focusPolicy() & Qt::TabFocus)
             firstFocus_ = widget;
+    }
+    for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+        const DialogControl& item = dialogTemplate.controls[i];
+        if (item.labelFor < 0)
+            continue;
+        auto* label = findChild<QLabel*>(objectNameOf(item, static_cast<int>(i)));
+        if (QWidget* buddy = control(item.labelFor); label && buddy)
+            label->setBuddy(buddy);
     }
 }
 
@@ -214,7 +240,7 @@ void Dialog::setControlText(int id, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(text);
+        setLabelText(*label, text);
 }
 
 QRect Dialog::controlScreenRect(int id) const {

@@ -29,7 +29,8 @@ struct DialogControl {
     QPoint pos;
     QSize size;
     QStringList items;      ///< the items of a list, in order
-    QString accessibleName; ///< for controls whose text does not say what they are
+    QString accessibleName; ///< for controls whose text or label does not say what they are
+    int labelFor = -1;      ///< for a Label: the id of the control it names (its buddy)
     int pictureWidth = 0;   ///< for an Icon: the width of one picture in its strip
 };
 

@@ -48,6 +48,13 @@ bool StaticSplitter::createView(int row, int column, const ViewFactory& factory,
     return true;
 }
 
+void StaticSplitter::setRowHeight(int row, int height) {
+    if (row < 0 || row >= static_cast<int>(panes_.size()))
+        return;
+    initialHeights_[row] = height;
+    applyInitialSizes();
+}
+
 View* StaticSplitter::pane(int row, int column) const {
     if (column != 0 || row < 0 || row >= static_cast<int>(panes_.size()))
         return nullptr;

@@ -25,6 +25,8 @@ public:
     /// cannot be made.
     bool createView(int row, int column, const ViewFactory& factory, QSize initialSize,
                     CreateContext& context);
+    /// Gives a row `height`; the last row takes what the others leave.
+    void setRowHeight(int row, int height);
     /// The view in a pane, or nullptr.
     View* pane(int row, int column) const;
 

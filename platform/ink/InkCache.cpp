@@ -51,14 +51,16 @@ InkCache::~InkCache() {
     pool_.waitForDone();
 }
 
-void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY) {
+void InkCache::setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale,
+                           QPointF scroll) {
     if (devicePixelRatio != dpr_ || scale != scale_) {
         invalidateAll();
         dpr_ = devicePixelRatio;
         scale_ = scale;
     }
     size_ = viewportSize;
-    scrollY_ = scrollY;
+    scrollX_ = scroll.x();
+    scrollY_ = scroll.y();
 }
 
 void InkCache::invalidateAll() {
@@ -106,7 +108,8 @@ void InkCache::addOnTop(const Stroke& stroke) {
 }
 
 QRect InkCache::visibleTiles() const {
-    return tileRange(QRectF(0, scrollY_ * dpr_, size_.width() * dpr_, size_.height() * dpr_));
+    return tileRange(
+        QRectF(scrollX_ * dpr_, scrollY_ * dpr_, size_.width() * dpr_, size_.height() * dpr_));
 }
 
 QRectF InkCache::pageRectOf(Key k, const QRect& local) const {
@@ -118,7 +121,7 @@ QRectF InkCache::pageRectOf(Key k, const QRect& local) const {
 
 QRect InkCache::viewportRectOf(Key k) const {
     const QPoint t = tileOf(k);
-    return QRectF(t.x() * T / dpr_, t.y() * T / dpr_ - scrollY_, T / dpr_, T / dpr_)
+    return QRectF(t.x() * T / dpr_ - scrollX_, t.y() * T / dpr_ - scrollY_, T / dpr_, T / dpr_)
         .toAlignedRect();
 }
 
@@ -305,14 +308,16 @@ void InkCache::paint(QPainter& painter, const QRect& exposed, const StrokeLayer&
     // Tiles are blitted in device pixels, one to one.
     painter.save();
     painter.setWorldTransform(QTransform::fromScale(1 / dpr_, 1 / dpr_));
-    const QRect range = tileRange(QRectF(exposed.x() * dpr_, (exposed.y() + scrollY_) * dpr_,
-                                         exposed.width() * dpr_, exposed.height() * dpr_));
+    const QRect range =
+        tileRange(QRectF((exposed.x() + scrollX_) * dpr_, (exposed.y() + scrollY_) * dpr_,
+                         exposed.width() * dpr_, exposed.height() * dpr_));
+    const qreal scrolledX = std::round(scrollX_ * dpr_);
     const qreal scrolled = std::round(scrollY_ * dpr_);
     for (int ty = range.top(); ty <= range.bottom(); ++ty) {
         for (int tx = range.left(); tx <= range.right(); ++tx) {
             auto it = tiles_.find(key(tx, ty));
             if (it != tiles_.end() && !it->second.image.isNull())
-                painter.drawImage(QPointF(tx * T, ty * T - scrolled), it->second.image);
+                painter.drawImage(QPointF(tx * T - scrolledX, ty * T - scrolled), it->second.image);
         }
     }
     painter.restore();

@@ -34,8 +34,9 @@ public:
     InkCache(const InkCache&) = delete;
     InkCache& operator=(const InkCache&) = delete;
 
-    /// Places the cache over the viewport; a new zoom or device pixel ratio drops the tiles.
-    void setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, qreal scrollY);
+    /// Places the cache over the viewport, scrolled by `scroll` (viewport pixels); a new zoom
+    /// or device pixel ratio drops the tiles.
+    void setGeometry(QSize viewportSize, qreal devicePixelRatio, qreal scale, QPointF scroll);
     void invalidate(const QRectF& pageRect);
     /// Drops every tile: the ink is another one.
     void invalidateAll();
@@ -101,6 +102,7 @@ private:
     QSize size_;
     qreal dpr_ = 1;
     qreal scale_ = 1;
+    qreal scrollX_ = 0;
     qreal scrollY_ = 0;
     std::size_t immediatePoints_ = DefaultImmediatePoints;
     std::function<void(const QRect&)> shown_;

@@ -1,5 +1,6 @@
 #include "platform/ink/InkEditor.hpp"
 
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkRegistration.hpp"
 #include "platform/ink/InkUndoItem.hpp"
@@ -8,6 +9,7 @@
 #include "platform/ink/TextPieces.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -69,7 +71,7 @@ InkEditor::InkEditor(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::IBeamCursor);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -82,10 +84,13 @@ InkEditor::InkEditor(QWidget* parent)
     font.setPixelSize(int(TextPixelSize));
     document_->setDefaultFont(font);
     document_->documentLayout(); // made now: its creation reports a change, but is no edit
-    connect(document_, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            textEdited();
-    });
+    connect(document_, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                if (!removed && !added)
+                    return;
+                textEdited();
+                announceTextChange(position, removed, added);
+            });
     // A new step taken from below the saved state drops the redo steps that led back to it.
     connect(document_, &QTextDocument::undoCommandAdded, this, [this] {
         if (document_->availableUndoSteps() <= savedSteps_)
@@ -160,10 +165,15 @@ void InkEditor::setContent(const NoteContent& note) {
     view_ = note.view;
     readZoom_ = note.zoom;
     zoom_ = std::clamp(note.zoom, MinZoom, MaxZoom);
+    // A width the format can hold goes back as it was read; the page shows it held in bounds.
+    pageWidth_ = note.pageWidth > 0 ? std::min(note.pageWidth, NoteCodec::kMaxPageWidth) : 0;
     viewport()->setCursor(inkInput() ? Qt::CrossCursor : Qt::IBeamCursor);
     --loading_;
     setModified(false);
+    announcedCaret_ = 0;
+    announcedSelection_ = {};
     verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
     relayout();
     cache_.invalidateAll();
     viewport()->update();
@@ -224,6 +234,7 @@ NoteContent InkEditor::content() const {
     note.view = view_;
     // A zoom held in bounds goes back as it was read until the zoom is changed.
     note.zoom = zoom_ == std::clamp(readZoom_, MinZoom, MaxZoom) ? readZoom_ : zoom_;
+    note.pageWidth = pageWidth_;
     note.unknown = unknown_;
     return note;
 }
@@ -256,12 +267,31 @@ void InkEditor::setZoom(int percent) {
     const int zoom = std::clamp(percent, MinZoom, MaxZoom);
     if (zoom == zoom_)
         return;
-    // Keep the top of the visible part of the page where it is.
+    // Keep the top left corner of the visible part of the page where it is.
     const qreal top = verticalScrollBar()->value() / scale();
+    const qreal left = horizontalScrollBar()->value() / scale();
     zoom_ = zoom;
     relayout();
     verticalScrollBar()->setValue(int(std::lround(top * scale())));
+    horizontalScrollBar()->setValue(int(std::lround(left * scale())));
     viewport()->update();
+}
+
+void InkEditor::setPageWidth(int width) {
+    const int held = std::clamp(width, MinPageWidth, NoteCodec::kMaxPageWidth);
+    if (held == pageWidth())
+        return;
+    pageWidth_ = held;
+    markModified();
+    relayout();
+    viewport()->update();
+}
+
+void InkEditor::fitPageWidthToView() {
+    // An editor not laid out yet has no width worth giving the page.
+    const int shown = int(std::floor(viewport()->width() / scale()));
+    if (shown >= MinPageWidth)
+        setPageWidth(shown);
 }
 
 void InkEditor::setView(int view) {
@@ -417,6 +447,42 @@ InkEditor::TextSelection InkEditor::selection() const {
     return {c.selectionStart(), c.selectionEnd()};
 }
 
+int InkEditor::caretPosition() const {
+    return text_.cursor().position();
+}
+
+QRect InkEditor::characterRect(int position) const {
+    const QTextBlock block = document_->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    if (position < 0 || position >= textLength() || !block.isValid() || !layout)
+        return {};
+    const int at = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(at);
+    if (!line.isValid())
+        return {};
+    const QPointF blockTop =
+        document_->documentLayout()->blockBoundingRect(block).topLeft() + textOrigin();
+    const qreal left = line.cursorToX(at);
+    // The end of a paragraph (its separator) is as wide as a space.
+    const qreal right =
+        at + 1 < block.length()
+            ? line.cursorToX(at + 1)
+            : left + QFontMetricsF(document_->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+    const QRectF page(blockTop + QPointF(std::min(left, right), line.y()),
+                      QSizeF(std::abs(right - left), line.height()));
+    return pageToViewport().mapRect(page).toAlignedRect();
+}
+
+int InkEditor::positionAt(QPoint viewportPoint) const {
+    return text_.positionAt(toPage(viewportPoint) - textOrigin());
+}
+
+void InkEditor::showPosition(int position) {
+    const QRect shown = characterRect(position);
+    if (!shown.isNull())
+        ensureVisible(pageToViewport().inverted().mapRect(QRectF(shown)));
+}
+
 void InkEditor::setSelection(int start, int end) {
     QTextCursor& cursor = text_.cursor();
     const int length = textLength();
@@ -432,10 +498,15 @@ void InkEditor::setSelection(int start, int end) {
         cursor.setPosition(end < 0 ? length : std::min(end, length), QTextCursor::KeepAnchor);
     }
     viewport()->update();
+    announceCaret();
 }
 
 qreal InkEditor::lineHeight() const {
     return QFontMetricsF(document_->defaultFont()).height();
+}
+
+qreal InkEditor::textBottom() const {
+    return textOrigin().y() + document_->size().height();
 }
 
 int InkEditor::textLength() const {
@@ -596,7 +667,8 @@ void InkEditor::textEdited() {
 // --- geometry ---------------------------------------------------------------------------
 
 QTransform InkEditor::pageToViewport() const {
-    return QTransform::fromTranslate(0, -verticalScrollBar()->value()).scale(scale(), scale());
+    return QTransform::fromTranslate(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
+        .scale(scale(), scale());
 }
 
 QPointF InkEditor::toPage(QPointF viewportPoint) const {
@@ -610,7 +682,8 @@ QPointF InkEditor::textOrigin() const {
 void InkEditor::relayout() {
     const qreal z = scale();
     const QPointF origin = textOrigin();
-    const qreal width = std::max<qreal>(40, viewport()->width() / z - origin.x());
+    // The text wraps at the page's width, never at the editor's: ink keeps its place on it.
+    const qreal width = std::max<qreal>(40, pageWidth() - origin.x());
     if (document_->pageSize() != QSizeF(width, LayoutPageHeight))
         document_->setPageSize(QSizeF(width, LayoutPageHeight));
     const qreal viewHeight = viewport()->height() / z;
@@ -621,11 +694,15 @@ void InkEditor::relayout() {
     bar->setRange(0, std::max(0, int(std::ceil(pageHeight * z)) - viewport()->height()));
     bar->setPageStep(viewport()->height());
     bar->setSingleStep(std::max(1, int(lineHeight() * z)));
+    QScrollBar* across = horizontalScrollBar();
+    across->setRange(0, std::max(0, int(std::ceil(pageWidth() * z)) - viewport()->width()));
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(std::max(1, int(lineHeight() * z)));
 }
 
 void InkEditor::syncCache() {
     cache_.setGeometry(viewport()->size(), viewport()->devicePixelRatioF(), scale(),
-                       verticalScrollBar()->value());
+                       QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
 void InkEditor::updatePage(const QRectF& pageRect) {
@@ -644,12 +721,65 @@ void InkEditor::scrollContentsBy(int, int) {
 }
 
 void InkEditor::ensureCaretVisible() {
-    const QRectF caret = pageToViewport().mapRect(text_.cursorRect().translated(textOrigin()));
+    ensureVisible(text_.cursorRect().translated(textOrigin()));
+    announceCaret();
+}
+
+void InkEditor::announceTextChange(int position, int removed, int added) {
+    if (!QAccessible::isActive() || loading_)
+        return;
+    // The removed text is gone by now: the reader is told where and how much changed.
+    if (removed && !added) {
+        QAccessibleTextRemoveEvent event(this, position, QString(removed, QLatin1Char(' ')));
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    const QString inserted = plainText().mid(position, added);
+    if (removed) {
+        QAccessibleTextUpdateEvent event(this, position, QString(removed, QLatin1Char(' ')),
+                                         inserted);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void InkEditor::announceCaret() {
+    const TextSelection now = selection();
+    const int caret = caretPosition();
+    if (caret == announcedCaret_ && now == announcedSelection_)
+        return;
+    // A caret without a selection moving is no change of the selection.
+    const bool selectionMoved =
+        now != announcedSelection_ &&
+        (now.start != now.end || announcedSelection_.start != announcedSelection_.end);
+    announcedCaret_ = caret;
+    announcedSelection_ = now;
+    if (!QAccessible::isActive())
+        return;
+    if (selectionMoved) {
+        QAccessibleTextSelectionEvent event(this, now.start, now.end);
+        event.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextCursorEvent event(this, caret);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void InkEditor::ensureVisible(const QRectF& pageRect) {
+    const QRectF caret = pageToViewport().mapRect(pageRect);
     QScrollBar* bar = verticalScrollBar();
     if (caret.top() < 0)
         bar->setValue(bar->value() + int(std::floor(caret.top())));
     else if (caret.bottom() > viewport()->height())
         bar->setValue(bar->value() + int(std::ceil(caret.bottom())) - viewport()->height());
+    QScrollBar* across = horizontalScrollBar();
+    if (caret.left() < 0)
+        across->setValue(across->value() + int(std::floor(caret.left())));
+    else if (caret.right() > viewport()->width())
+        across->setValue(across->value() + int(std::ceil(caret.right())) - viewport()->width());
 }
 
 // --- painting ---------------------------------------------------------------------------
@@ -676,7 +806,8 @@ void InkEditor::paintEvent(QPaintEvent* event) {
 
     if (!placeholder_.isEmpty() && document_->isEmpty() && ink_.count() == 0) {
         painter.resetTransform();
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::PlaceholderText));
+        painter.setPen(PageBackground::textColours(palette()).color(QPalette::Disabled,
+                                                                    QPalette::PlaceholderText));
         painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
     }
 }
@@ -689,7 +820,8 @@ void InkEditor::paintPaperAndText(QPainter& painter, const QRectF& clip, bool ca
                           origin.y() + document_->documentMargin());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.translate(origin);
-    text_.paint(painter, clip.translated(-origin), palette(), caret, selection);
+    text_.paint(painter, clip.translated(-origin), PageBackground::textColours(palette()), caret,
+                selection);
     painter.setTransform(toDevice);
 }
 
@@ -784,6 +916,7 @@ void InkEditor::mousePressEvent(QMouseEvent* event) {
     text_.press(toPage(event->position()) - textOrigin(), event->modifiers() & Qt::ShiftModifier,
                 false);
     viewport()->update();
+    announceCaret();
 }
 
 void InkEditor::mouseMoveEvent(QMouseEvent* event) {
@@ -811,6 +944,7 @@ void InkEditor::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     text_.press(toPage(event->position()) - textOrigin(), false, true);
     viewport()->update();
+    announceCaret();
 }
 
 void InkEditor::keyPressEvent(QKeyEvent* event) {

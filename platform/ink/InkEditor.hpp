@@ -32,6 +32,11 @@ public:
     /// Stream error codes the editor sets itself (the note format sets its own).
     static constexpr quint32 StreamErrorBadFlags = 87;
     static constexpr quint32 StreamErrorBadNote = 13;
+    /// The page width of a note that holds none: the width every note was shown at before
+    /// pages had one of their own (a 480-pixel window at 100 %).
+    static constexpr int DefaultPageWidth = 480;
+    /// Narrower pages are widened to this.
+    static constexpr int MinPageWidth = 120;
 
     struct TextSelection {
         int start = 0;
@@ -74,6 +79,16 @@ public:
     int view() const { return view_; }
     void setInkMode(int mode);
     int inkMode() const { return inkMode_; }
+    /// The page's width in page units: the text wraps there, whatever the editor's width,
+    /// so it never moves under the ink; a narrower editor scrolls sideways. Held within
+    /// MinPageWidth..NoteCodec::kMaxPageWidth.
+    void setPageWidth(int width);
+    int pageWidth() const {
+        return pageWidth_ > 0 ? std::max(pageWidth_, int(MinPageWidth)) : DefaultPageWidth;
+    }
+    /// Gives the page the width the editor shows at the current zoom (for a new note); an
+    /// editor narrower than MinPageWidth leaves the page as it is.
+    void fitPageWidthToView();
 
     void undo();
     void redo();
@@ -92,6 +107,15 @@ public:
     /// Selects characters start..end; (0, -1) selects everything, ink included; an end of
     /// -1 runs to the end of the text and a start of -1 selects nothing.
     void setSelection(int start, int end);
+    /// Where the caret is: the moving end of the selection.
+    int caretPosition() const;
+    /// The rectangle of the character at `position` in the viewport's coordinates; null
+    /// outside the text.
+    QRect characterRect(int position) const;
+    /// The text position nearest to a point of the viewport.
+    int positionAt(QPoint viewportPoint) const;
+    /// Scrolls so the character at `position` is in view.
+    void showPosition(int position);
     /// True when strokes are selected (which the text range cannot show).
     bool hasInkSelection() const { return !inkSelection_.empty(); }
 
@@ -101,6 +125,8 @@ public:
     QString text(int maxChars) const;
     /// The height of a line of text in page units: the spacing of the ruled lines.
     qreal lineHeight() const;
+    /// Where the typed text ends on the page, in page units from its top.
+    qreal textBottom() const;
 
     /// Paints `area` of the page (page units) as the pane shows it, without the caret, the
     /// selection or a tool's marks: the paper, the text, then the ink drawn stroke by stroke.
@@ -175,6 +201,11 @@ private:
     void syncCache();
     void textEdited();
     void ensureCaretVisible();
+    void ensureVisible(const QRectF& pageRect);
+    /// Tells a screen reader about text typed or removed.
+    void announceTextChange(int position, int removed, int added);
+    /// Tells a screen reader where the caret and the selection are, when they moved.
+    void announceCaret();
     void restartCaret();
     QString plainText() const;
     std::vector<Stroke> selectedStrokes() const;
@@ -196,6 +227,7 @@ private:
     int view_ = ViewTyping;
     int inkMode_ = InkPen;
     int zoom_ = 100;
+    int pageWidth_ = 0; ///< 0 for a note that holds no width: it shows DefaultPageWidth
     int readZoom_ = 100;
     /// Strokes of the note that had to be held in bounds to be shown, as they were read.
     std::map<StrokeId, Stroke> readStrokes_;
@@ -209,6 +241,8 @@ private:
     int loading_ = 0;
     QBasicTimer caretTimer_;
     bool caretOn_ = true;
+    int announcedCaret_ = 0;
+    TextSelection announcedSelection_;
 };
 
 } // namespace pf::ink

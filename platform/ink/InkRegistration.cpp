@@ -1,5 +1,7 @@
 #include "platform/ink/InkRegistration.hpp"
 
+#include "platform/ink/InkAccessible.hpp"
+
 #include <QCoreApplication>
 
 namespace pf::ink {
@@ -10,6 +12,7 @@ bool registered = false;
 void InitRichInkDLL() {
     // Every tablet sample matters for the shape of a stroke: never merge them.
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+    InkAccessible::install();
     registered = true;
 }
 

@@ -13,6 +13,11 @@ const QColor YellowPaper(255, 247, 153);
 const QColor Rule(150, 185, 230);
 const QColor GridRule(195, 212, 236);
 const QColor MarginRule(226, 110, 110);
+// Typed text in the colour of the pen's ink, and a selection as a light theme shows it.
+const QColor TextInk(20, 20, 20);
+const QColor SelectionBackground(48, 112, 208);
+const QColor SelectionText(255, 255, 255);
+const QColor Placeholder(110, 110, 110);
 
 bool hasLeftMargin(int style) {
     return style == PageLeftMargin || style == PageTopLeftMargin;
@@ -41,9 +46,24 @@ QPointF PageBackground::textOrigin(int style) {
     return {hasLeftMargin(style) ? LeftMargin : 0, hasTopMargin(style) ? TopMargin : 0};
 }
 
+QColor PageBackground::paper(int style) {
+    return style == PageYellowBackground ? YellowPaper : Paper;
+}
+
+QPalette PageBackground::textColours(QPalette desktop) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        desktop.setColor(group, QPalette::Text, TextInk);
+        desktop.setColor(group, QPalette::Base, Paper);
+        desktop.setColor(group, QPalette::Highlight, SelectionBackground);
+        desktop.setColor(group, QPalette::HighlightedText, SelectionText);
+        desktop.setColor(group, QPalette::PlaceholderText, Placeholder);
+    }
+    return desktop;
+}
+
 void PageBackground::paint(QPainter& p, int style, const QRectF& area, qreal lineSpacing,
                            qreal firstLineTop) {
-    p.fillRect(area, style == PageYellowBackground ? YellowPaper : Paper);
+    p.fillRect(area, paper(style));
     const qreal step = std::max<qreal>(lineSpacing, 4);
     const qreal firstRule = firstLineTop + step;
     p.save();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QPointF>
 #include <QRectF>
 
@@ -9,6 +10,8 @@ namespace pf::ink {
 
 /// Draws the paper of a page style: margins, ruled, grid and dotted lines, plain or yellow.
 /// Everything is in page units, so it scales with the zoom like the text and the ink.
+/// The page keeps its own colours whatever the desktop's theme, so text and ink stay
+/// readable on the paper.
 class PageBackground {
 public:
     static constexpr qreal LeftMargin = 44;
@@ -21,6 +24,11 @@ public:
     /// one under the first line of text, which starts at `firstLineTop`.
     static void paint(QPainter& painter, int style, const QRectF& area, qreal lineSpacing,
                       qreal firstLineTop);
+    /// The paper's colour for `style`.
+    static QColor paper(int style);
+    /// `desktop` with the text, caret and selection colours of the page in place of the
+    /// theme's: dark text on the light paper in a dark theme too.
+    static QPalette textColours(QPalette desktop);
 };
 
 } // namespace pf::ink

@@ -101,8 +101,10 @@ bool TextController::edit(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier)) {
         cursor_.insertText(QStringLiteral("\t"));
     } else {
+        // Alt, Ctrl and Meta make a key a command (Alt+E opens a menu), never typing.
         const QString text = event->text();
-        if (text.isEmpty() || !text.at(0).isPrint())
+        if (text.isEmpty() || !text.at(0).isPrint() ||
+            event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
             return false;
         cursor_.insertText(text);
     }

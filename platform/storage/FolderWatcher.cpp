@@ -1,13 +1,20 @@
 #include "platform/storage/FolderWatcher.hpp"
 
 #include <QFile>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace pf {
 
 namespace {
 
 int budgetSet = 0;
+
+// Entries added, removed or renamed, and the folder itself going.
+constexpr std::uint32_t WatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 int kernelWatchLimit() {
     QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
@@ -19,16 +26,20 @@ int kernelWatchLimit() {
 } // namespace
 
 FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent) {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& host) {
-        const auto it = idOfHost_.constFind(host);
-        if (it != idOfHost_.constEnd())
-            report(it.value());
-    });
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ >= 0) {
+        notifier_ = new QSocketNotifier(inotify_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &FolderWatcher::readEvents);
+    }
     pollTimer_.setInterval(PollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &FolderWatcher::poll);
 }
 
-FolderWatcher::~FolderWatcher() = default;
+FolderWatcher::~FolderWatcher() {
+    delete notifier_;
+    if (inotify_ >= 0)
+        ::close(inotify_); // every watch goes with the descriptor
+}
 
 int FolderWatcher::watchBudget() {
     return budgetSet > 0 ? budgetSet : std::max(1, kernelWatchLimit() / 2);
@@ -39,8 +50,12 @@ void FolderWatcher::setWatchBudget(int folders) {
 }
 
 QString FolderWatcher::firstPath(Storage::FileId id) const {
-    const QStringList paths = paths_.value(id);
-    return paths.isEmpty() ? QString() : paths.first();
+    const auto it = paths_.constFind(id);
+    return it == paths_.constEnd() || it->isEmpty() ? QString() : it->first();
+}
+
+void FolderWatcher::startPolling(Storage::FileId id) {
+    polled_.insert(id, Storage::stamp(firstPath(id)).value_or(Storage::Stamp{}));
 }
 
 void FolderWatcher::setFolders(std::vector<Folder> folders) {
@@ -50,6 +65,7 @@ void FolderWatcher::setFolders(std::vector<Folder> folders) {
         return a.path.count(u'\\') < b.path.count(u'\\');
     });
     QHash<Storage::FileId, QStringList> paths;
+    paths.reserve(static_cast<qsizetype>(folders.size()));
     std::vector<Storage::FileId> order;
     for (const Folder& folder : folders) {
         QStringList& list = paths[folder.id];
@@ -59,48 +75,73 @@ void FolderWatcher::setFolders(std::vector<Folder> folders) {
     }
     paths_ = std::move(paths);
 
-    QStringList unwatch;
     for (auto it = watched_.begin(); it != watched_.end();) {
         if (paths_.contains(it.key())) {
             ++it;
             continue;
         }
-        unwatch.append(it.value());
-        idOfHost_.remove(it.value());
+        ::inotify_rm_watch(inotify_, it.value());
+        idOfWatch_.remove(it.value());
         it = watched_.erase(it);
     }
-    if (!unwatch.isEmpty())
-        watcher_.removePaths(unwatch);
     for (auto it = polled_.begin(); it != polled_.end();)
         it = paths_.contains(it.key()) ? std::next(it) : polled_.erase(it);
 
-    const int budget = watchBudget();
-    QStringList hosts;
+    const int budget = inotify_ >= 0 ? watchBudget() : 0;
     for (const Storage::FileId id : order) {
         if (watched_.contains(id) || polled_.contains(id))
             continue;
         const std::optional<std::filesystem::path> host = Storage::hostPath(firstPath(id));
-        if (host && static_cast<int>(watched_.size() + hosts.size()) < budget) {
-            const QString hostPath = QString::fromStdString(host->string());
-            hosts.append(hostPath);
-            watched_.insert(id, hostPath);
-            idOfHost_.insert(hostPath, id);
-        } else {
-            polled_.insert(id, Storage::stamp(firstPath(id)).value_or(Storage::Stamp{}));
-        }
-    }
-    if (!hosts.isEmpty()) {
         // What the kernel refuses (its limit reached by other programs) is polled instead.
-        for (const QString& refused : watcher_.addPaths(hosts)) {
-            const Storage::FileId id = idOfHost_.take(refused);
-            watched_.remove(id);
-            polled_.insert(id, Storage::stamp(firstPath(id)).value_or(Storage::Stamp{}));
+        const int watch = host && static_cast<int>(watched_.size()) < budget
+                              ? ::inotify_add_watch(inotify_, host->c_str(), WatchedEvents)
+                              : -1;
+        if (watch < 0) {
+            startPolling(id);
+            continue;
         }
+        watched_.insert(id, watch);
+        idOfWatch_.insert(watch, id);
     }
     if (polled_.isEmpty())
         pollTimer_.stop();
     else if (!pollTimer_.isActive())
         pollTimer_.start();
+}
+
+void FolderWatcher::readEvents() {
+    QList<Storage::FileId> changed;
+    bool overflowed = false;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                overflowed = true;
+                continue;
+            }
+            const auto it = idOfWatch_.constFind(event->wd);
+            if (it == idOfWatch_.constEnd())
+                continue;
+            const Storage::FileId id = it.value();
+            if (!changed.contains(id))
+                changed.append(id);
+            if (event->mask & IN_IGNORED) {
+                // The folder went (or its file system): the kernel dropped the watch.
+                watched_.remove(id);
+                idOfWatch_.remove(event->wd);
+            }
+        }
+    }
+    // Reports were lost: any folder may have changed.
+    if (overflowed)
+        changed = paths_.keys();
+    for (const Storage::FileId id : changed)
+        report(id);
 }
 
 void FolderWatcher::report(Storage::FileId id) {

@@ -2,7 +2,6 @@
 
 #include "platform/storage/Storage.hpp"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -10,17 +9,20 @@
 #include <QTimer>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace pf {
 
 /// Tells when entries are added to, removed from or renamed in folders of the storage,
 /// whichever program changes them.
 ///
-/// Folders are watched through the kernel's file notifications (inotify), at most
+/// Folders are watched through the kernel's file notifications (inotify, on a descriptor of
+/// the watcher's own, read on the event loop), at most
 /// `watchBudget()` of them, the shallowest first, so that a huge tree leaves watches for other
 /// programs. The folders past the budget, or refused by the kernel, are polled instead: every
 /// `PollIntervalMs` their stamps (inode, modification and change times) are compared with the
 /// last ones. A folder reached by several paths (through links) is watched once and reported
-/// under each of its paths.
+/// under each of its paths. When the kernel's queue overflows, every folder is reported.
 class FolderWatcher : public QObject {
     Q_OBJECT
 public:
@@ -52,14 +54,17 @@ signals:
 
 private:
     void report(Storage::FileId id);
+    void readEvents();
     void poll();
+    void startPolling(Storage::FileId id);
     QString firstPath(Storage::FileId id) const;
 
-    QFileSystemWatcher watcher_;
+    int inotify_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
     QTimer pollTimer_;
     QHash<Storage::FileId, QStringList> paths_;     // every folder, under its paths
-    QHash<Storage::FileId, QString> watched_;       // watched by the kernel: its host path
-    QHash<QString, Storage::FileId> idOfHost_;      // the reverse of watched_
+    QHash<Storage::FileId, int> watched_;           // watched by the kernel: the watch
+    QHash<int, Storage::FileId> idOfWatch_;         // the reverse of watched_
     QHash<Storage::FileId, Storage::Stamp> polled_; // polled: the stamp last seen
 };
 

@@ -413,6 +413,20 @@ void TreeControl::penDown(QPoint viewportPos) {
         handler_->penDown(view_->viewport()->mapTo(this, viewportPos));
 }
 
+void TreeControl::setAccessibleNames(const QString& name) {
+    setAccessibleName(name);
+    view_->setAccessibleName(name);
+}
+
+bool TreeControl::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    return handler_ && handler_->keyDown(key, modifiers) != 0;
+}
+
+void TreeControl::menuKey() {
+    const QRect item = itemRect(selectedItem());
+    held(mapToGlobal(item.isEmpty() ? rect().center() : item.center()));
+}
+
 void TreeControl::startTapEdit(TreeItem item) {
     tapEditItem_ = item;
     tapEditTimer_.start();

@@ -113,6 +113,9 @@ public:
     /// How long, in milliseconds, a tap on the selected item waits for a second tap (a double
     /// tap) before it starts editing; the double-click interval unless set.
     void setLabelEditDelay(int milliseconds) { tapEditTimer_.setInterval(milliseconds); }
+    /// Names the tree for screen readers: the control and the view inside it that takes
+    /// the focus.
+    void setAccessibleNames(const QString& name);
     /// The tap-and-hold recogniser, e.g. to change its interval.
     HoldGestureRecognizer* holdRecognizer() const { return hold_; }
 
@@ -124,6 +127,9 @@ private:
 
     bool setExpanded(TreeItem item, bool open);
     void penDown(QPoint viewportPos);
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// The context menu of the selected item, as the menu key asks for it.
+    void menuKey();
     void startTapEdit(TreeItem item);
     void cancelTapEdit() { tapEditTimer_.stop(); }
     void held(QPoint screenPos);

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <Qt>
 #include <optional>
 
 namespace pf {
@@ -40,6 +41,9 @@ public:
     /// The pen (or the left mouse button) went down at `controlPos`, before the control
     /// handles the press itself.
     virtual void penDown(QPoint /*controlPos*/) {}
+    /// A key the control has no use of its own for (Delete, Enter) went down. Nonzero when
+    /// the handler used it.
+    virtual int keyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return 0; }
 };
 
 } // namespace pf

@@ -199,9 +199,22 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
         if (selected)
             control_.beginLabelEdit(selected);
         return;
+    case Qt::Key_F10:
+        if (modifiers != Qt::ShiftModifier)
+            break;
+        control_.menuKey();
+        return;
+    case Qt::Key_Menu:
+        if (!event->isAutoRepeat()) {
+            menuKeyDown_ = true;
+            control_.menuKey();
+        }
+        return;
     default:
         break;
     }
+    if (control_.keyDown(event->key(), modifiers))
+        return;
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() &&
         !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -209,6 +222,12 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->ignore();
+}
+
+void TreeView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu && !event->isAutoRepeat())
+        menuKeyDown_ = false;
+    QTreeView::keyReleaseEvent(event);
 }
 
 void TreeView::keyboardSearch(const QString& search) {
@@ -297,10 +316,9 @@ void TreeView::contextMenuEvent(QContextMenuEvent* event) {
         control_.held(event->globalPos());
         return;
     }
-    // The menu key: the menu belongs to the selected item.
-    const QRect item = control_.itemRect(control_.selectedItem());
-    const QPoint at = item.isEmpty() ? control_.rect().center() : item.center();
-    control_.held(control_.mapToGlobal(at));
+    // The menu key: the menu belongs to the selected item, unless its key press showed it.
+    if (!menuKeyDown_)
+        control_.menuKey();
 }
 
 } // namespace pf

@@ -38,6 +38,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     /// Lines and buttons as the control's style asks for them.
@@ -53,6 +54,9 @@ private:
     TreeItem tapItem_; // the selected item a press went down on: its release may start an edit
     QPoint pressPos_;
     bool inDoubleClick_ = false;
+    // The menu key is down and its menu shown: a context-menu request the system sends for
+    // the same key must not show it again.
+    bool menuKeyDown_ = false;
     QString search_;
     QElapsedTimer searchClock_;
 };

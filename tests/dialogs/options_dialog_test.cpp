@@ -8,9 +8,13 @@
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
 using namespace testing_support;
@@ -486,22 +490,56 @@ private slots:
         });
     }
 
+    // A larger desktop font makes a larger dialog: its units come from the desktop's size.
+    void theDialogTakesTheDesktopsFontSize() {
+        TempDevice device;
+        ScriptedPrompts prompts;
+        const QFont desktop = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        QSize sizes[2];
+        int points[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            QFont font = desktop;
+            font.setPointSize(i == 0 ? 8 : 16);
+            QApplication::setFont(font);
+            COptionsDlg dlg;
+            fillDefaults(dlg);
+            run(dlg, prompts, [&](QDialog& d) {
+                checkLayout(d, res::dialog(res::IDD_OPTIONS));
+                sizes[i] = d.size();
+                points[i] = d.font().pointSize();
+                return pressCancel(d);
+            });
+        }
+        QCOMPARE(points[0], 8);
+        QCOMPARE(points[1], 16);
+        QVERIFY(sizes[1].width() > sizes[0].width() * 3 / 2);
+        QVERIFY(sizes[1].height() > sizes[0].height() * 3 / 2);
+    }
+
 private:
     // Asserts each control's place and size against the template (QVERIFY needs a void body).
     static void checkLayout(QDialog& d, const pf::DialogTemplate& t) {
         const pf::DialogUnits units(d.font());
-        // 8 points is small; the units still follow the font, not a fixed number.
+        // The desktop's font size, whatever the template says; the units follow it.
         QVERIFY(units.baseWidth() > 2 && units.baseHeight() > 6);
         QCOMPARE(d.size(), units.toPixels(t.size));
         QCOMPARE(d.windowTitle(), QStringLiteral("Quillery Options"));
-        QCOMPARE(d.font().pointSize(), 8);
+        QCOMPARE(d.font().pointSize(), QApplication::font().pointSize());
         for (const pf::DialogControl& c : t.controls) {
             if (c.id < 0)
                 continue;
             QWidget* w = c.id == pf::IdOkButton ? d.findChild<QWidget*>(QStringLiteral("okButton"))
                                                 : control<QWidget>(d, c.id);
             QVERIFY2(w, qPrintable(QString::number(c.id)));
-            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(QString::number(c.id)));
+            // Named by itself, by its text or by a label whose buddy it is.
+            const auto labels = d.findChildren<QLabel*>();
+            const bool labelled = std::any_of(labels.begin(), labels.end(),
+                                              [&](QLabel* label) { return label->buddy() == w; });
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            QVERIFY2(!w->accessibleName().isEmpty() || labelled ||
+                         (button && !button->text().isEmpty()),
+                     qPrintable(QString::number(c.id)));
             const QRect expected = units.toPixels(QRect(c.pos, c.size));
             QCOMPARE(w->pos(), expected.topLeft());
             QCOMPARE(w->width(), expected.width());

@@ -16,15 +16,19 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString Note = QStringLiteral("\\My Documents\\Plan.pwi");
+const QString Other = QStringLiteral("\\My Documents\\Other.pwi");
 
-// The program on the test's device folder, without a display.
-std::unique_ptr<QProcess> startProgram(const testing_support::TempDevice& device) {
+// The program on the test's device folder, without a display, with `more` arguments.
+std::unique_ptr<QProcess> startProgram(const testing_support::TempDevice& device,
+                                       const QStringList& more = {}) {
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program->setProcessEnvironment(environment);
-    program->start(QStringLiteral(QUILLERY_PROGRAM),
-                   {QStringLiteral("--device"), QString::fromStdString(device.folder().string())});
+    program->start(
+        QStringLiteral(QUILLERY_PROGRAM),
+        QStringList{QStringLiteral("--device"), QString::fromStdString(device.folder().string())} +
+            more);
     return program;
 }
 
@@ -36,6 +40,12 @@ QStringList settings() {
         values << QString::number(
             key.ReadDword(QString::fromLatin1(name), CRegistryKey::NO_WRITE_BACK));
     return values;
+}
+
+// The note the program remembers as open.
+QString activeNote() {
+    CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, false);
+    return key.ReadString(QStringLiteral("ActiveFileName"), QString());
 }
 
 // The process that holds the device folder's lock, 0 for none.
@@ -56,6 +66,7 @@ private slots:
     void aSecondStartHandsOverAndEnds() {
         testing_support::TempDevice device;
         device.writeFile(Note, "plan bytes");
+        device.writeFile(Other); // an empty file is a valid, empty note
         const std::unique_ptr<QProcess> first = startProgram(device);
         QVERIFY(first->waitForStarted());
         // The first start has its settings written and holds the folder.
@@ -63,7 +74,9 @@ private slots:
         QTRY_VERIFY(!settings().constFirst().isEmpty());
         const QStringList before = settings();
 
-        const std::unique_ptr<QProcess> second = startProgram(device);
+        // The second start names a note: the first one opens it.
+        const std::unique_ptr<QProcess> second =
+            startProgram(device, {QString::fromStdString(device.host(Other).string())});
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
@@ -71,10 +84,18 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(settings(), before);
         QCOMPARE(device.readFile(Note), QByteArray("plan bytes"));
-
-        // The first start crashes: its lock is stale, and the next start takes the folder.
-        first->kill();
+        // Ended in order, the first start remembers the note it was handed.
+        first->terminate();
         QVERIFY(first->waitForFinished());
+        QCOMPARE(activeNote(), Other);
+
+        // A start that crashes leaves its lock behind, stale, and the next start takes it.
+        const std::unique_ptr<QProcess> crashing = startProgram(device);
+        QTRY_COMPARE(lockHolder(device), crashing->processId());
+        crashing->kill();
+        QVERIFY(crashing->waitForFinished());
+        QVERIFY(fs::exists(device.folder() / "quillery.lock"));
+
         const std::unique_ptr<QProcess> next = startProgram(device);
         QVERIFY(next->waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(lockHolder(device), next->processId(), 30000);

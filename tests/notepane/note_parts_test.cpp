@@ -9,11 +9,15 @@
 #include "notepane/WelcomeNote.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/format/NoteCodec.hpp"
+#include "platform/ink/InkEditor.hpp"
+#include "platform/ink/InkRegistration.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QTest>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 
 using testing_support::TempDevice;
 
@@ -151,6 +155,15 @@ private slots:
         for (const char* word : {"Type", "write", "draw", "make a note"})
             QVERIFY2(note->text.contains(QLatin1String(word)), word);
         QVERIFY(!note->strokes.empty());
+        // The drawing (the last stroke) sits below the text, as the editor lays it out.
+        pf::ink::InitRichInkDLL();
+        std::unique_ptr<pf::ink::InkEditor> editor(pf::ink::InkEditor::create(nullptr));
+        editor->setContent(*note);
+        QCOMPARE(editor->pageWidth(), pf::ink::InkEditor::DefaultPageWidth);
+        const auto& drawing = note->strokes.back().points;
+        QVERIFY(std::all_of(drawing.begin(), drawing.end(), [&](const pf::ink::InkPoint& p) {
+            return p.y > editor->textBottom();
+        }));
         CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
         QCOMPARE(key.ReadString("ActiveFileName", QString()), WelcomeNote::Path);
 

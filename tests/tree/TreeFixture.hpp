@@ -80,7 +80,7 @@ public:
     /// The item of a path below the root, e.g. at("A\\n.pwi").
     pf::TreeItem at(const QString& relative) { return item(Root + u'\\' + relative); }
 
-    /// The tree as text, siblings sorted by name (the listing's order is the host's):
+    /// The tree as text, siblings sorted by code units (independent of the listing's order):
     /// "A:2{n.pwi:3} b.pwi:3"; the number is the state image.
     QString shape(pf::TreeItem parent = {}) {
         QStringList parts;

@@ -82,6 +82,20 @@ private slots:
         QVERIFY(f.prompts.asked().empty());
     }
 
+    void aFolderMadeOrRenamedHereIsWatchedUnderItsName() {
+        TreeFixture f;
+        f.device.writeFile(Root + "\\a.pwi");
+        f.device.makeFolder(Root + "\\Old");
+        f.doc.ShowAllFolders = 1;
+        f.start();
+        f.view().NewFolder();
+        QVERIFY(f.typeIntoLabel("Made"));
+        QVERIFY(f.editLabel(f.at("Old"), "Renamed"));
+        f.device.writeFile(Root + "\\Made\\m.pwi");
+        f.device.writeFile(Root + "\\Renamed\\r.pwi");
+        QTRY_VERIFY(f.at("Made\\m.pwi") && f.at("Renamed\\r.pwi"));
+    }
+
     void theOpenNoteKeepsItsItemWhenItsFileGoes() {
         TreeFixture f;
         f.device.writeFile(Root + "\\open.pwi");

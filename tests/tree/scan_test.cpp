@@ -180,6 +180,19 @@ private slots:
                  TreeFixture::Root + "\\Linked\\x.pwi");
     }
 
+    void siblingsFollowTheStoragesNaturalOrder() {
+        TreeFixture f;
+        for (const char* name :
+             {"Folder 10\\n.pwi", "folder 2\\n.pwi", "Note 10.pwi", "note 9.pwi", "Alpha.pwi"})
+            f.device.writeFile(TreeFixture::Root + "\\" + name);
+        f.start();
+        QStringList names;
+        for (TreeItem at = f.tree().firstChild(); at; at = f.tree().nextSibling(at))
+            names << f.tree().itemText(at);
+        QCOMPARE(names,
+                 QStringList({"Alpha.pwi", "folder 2", "Folder 10", "note 9.pwi", "Note 10.pwi"}));
+    }
+
     // "\" already ends in the separator: its entries are "\a.pwi", never "\\a.pwi".
     void theDeviceRootAsRootFolderJoinsPathsWithOneBackslash() {
         TreeFixture f;

@@ -237,6 +237,9 @@ private slots:
         mixedPressure.strokes.push_back(stroke({{0, 0, 0.3f}, {1, 1, 1.0f}, {2, 2, 0.0f}}));
         QTest::newRow("mixed pressure") << mixedPressure;
         QTest::newRow("rich") << richNote();
+        NoteContent widths;
+        widths.pageWidth = NoteCodec::kMaxPageWidth;
+        QTest::newRow("widest page") << widths;
         QTest::newRow("many strokes") << manyStrokes(300);
     }
     void roundTrip() {
@@ -257,17 +260,20 @@ private slots:
         n.text = QStringLiteral("Hi");
         n.strokes.push_back(stroke({{1, 2}, {1.5f, 1}}, 2, 0xff0000ff, ViewWriting));
         n.spacers = {{1, 8}};
+        n.pageWidth = 600;
         n.unknown = {{typeCode("exTr"), "ab"}};
         // One chunk a line: length, type, data, CRC-32C (spaces are ignored by fromHex).
         const QByteArray golden = QByteArray::fromHex(
             "89514e54 0d0a1a 01"
-            "0000000e 48454144 0001 00000010 00000000 00000064 b8c64263"
+            // HEAD: revision 2, page style 16, view 0, zoom 100
+            "0000000e 48454144 0002 00000010 00000000 00000064 e9b00acc"
             "00000002 54455854 4869 223a02fd"
             // 1 stroke: width 2, colour, view 2, format 0 (1/256ths, one pressure), 2 points,
             // pressure 1.0, the first point (1, 2) as (256, 512), then the step (+128, -256)
             "0000001c 5354524b 01 40000000 ff0000ff 04 00 02 3f800000 00000100 00000200 0080 ff00 "
             "3c4b5c88"
             "00000006 53504143 01 02 41000000 d7c74680"
+            "00000004 77647468 00000258 eb257d32" // the page is 600 units wide
             "00000002 65785472 6162 d46c0dbe"
             "00000000 5441494c 6e3ac9ee");
         QCOMPARE(NoteCodec::encode(n)->toHex(), golden.toHex());
@@ -495,6 +501,16 @@ private slots:
         QTest::newRow("spacer cut short")
             << kSignature + head() + chunk("SPAC", QByteArray::fromHex("0100410000")) + kTail
             << DecodeError::BadChunkData;
+        QTest::newRow("page width 0")
+            << kSignature + head() + chunk("wdth", be32(0)) + kTail << DecodeError::BadChunkData;
+        QTest::newRow("page width beyond the limit")
+            << kSignature + head() + chunk("wdth", be32(NoteCodec::kMaxPageWidth + 1)) + kTail
+            << DecodeError::BadChunkData;
+        QTest::newRow("page width short")
+            << kSignature + head() + chunk("wdth", "\x01") + kTail << DecodeError::BadChunkData;
+        QTest::newRow("page width twice")
+            << kSignature + head() + chunk("wdth", be32(300)) + chunk("wdth", be32(300)) + kTail
+            << DecodeError::BadLayout;
     }
     void invalidFilesAreRejected() {
         QFETCH(QByteArray, bytes);
@@ -636,9 +652,35 @@ private slots:
         n.strokes.push_back(stroke(std::vector<InkPoint>(NoteCodec::kMaxPointsPerStroke + 1)));
         QTest::newRow("too many points in a stroke") << n;
         n = {};
+        n.pageWidth = -5;
+        QTest::newRow("negative page width") << n;
+        n = {};
+        n.pageWidth = NoteCodec::kMaxPageWidth + 1;
+        QTest::newRow("page too wide") << n;
+        n = {};
+        n.unknown = {{typeCode("wdth"), be32(400)}};
+        QTest::newRow("a known chunk among the unknown") << n;
+        n = {};
         n.text = QString(int(NoteCodec::kMaxParagraphs), QLatin1Char('\n'));
         QTest::newRow("too many paragraphs") << n;
     }
+    // A note of revision 1 has no page width; the width chunk is ancillary, so a reader of
+    // revision 1 keeps it and writes it back instead of refusing the note.
+    void pageWidthIsAnAncillaryChunkOlderNotesLack() {
+        const std::optional<NoteContent> old =
+            NoteCodec::decode(kSignature + head() + chunk("TEXT", "x") + kTail);
+        QVERIFY(old);
+        QCOMPARE(old->pageWidth, 0);
+        QVERIFY(!NoteCodec::encode(*old)->contains("wdth"));
+        NoteContent wide;
+        wide.pageWidth = 777;
+        const QByteArray bytes = *NoteCodec::encode(wide);
+        const QByteArray widthChunk = chunk("wdth", be32(777));
+        QVERIFY(bytes.contains(widthChunk));
+        QVERIFY(widthChunk.at(4) & 0x20); // lower case first letter: may be skipped
+        QCOMPARE(NoteCodec::decode(bytes)->pageWidth, 777);
+    }
+
     void unencodableContentIsRefused() {
         QFETCH(NoteContent, note);
         QVERIFY(!NoteCodec::encode(note));

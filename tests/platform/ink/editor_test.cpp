@@ -1,3 +1,4 @@
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
@@ -8,9 +9,12 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPointingDevice>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabletEvent>
 #include <QTest>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -124,6 +128,42 @@ int firstMarkedColumn(const QImage& image, int top, int bottom) {
             if (!isWhite(image.pixel(x, y)))
                 return x;
     return -1;
+}
+
+// The contrast ratio of two colours as accessibility guidelines define it (1 to 21).
+double contrast(QColor a, QColor b) {
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour within `area` that stands out most from `paper`.
+QColor strongestAgainst(const QImage& image, QRect area, QColor paper) {
+    QColor best = paper;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const QColor c = image.pixelColor(x, y); contrast(c, paper) > contrast(best, paper))
+                best = c;
+    return best;
+}
+
+QPalette themePalette(bool dark) {
+    QPalette p;
+    const QColor window = dark ? QColor(45, 45, 45) : QColor(239, 239, 239);
+    const QColor base = dark ? QColor(30, 30, 30) : Qt::white;
+    const QColor text = dark ? QColor(220, 220, 220) : Qt::black;
+    for (auto role : {QPalette::Window, QPalette::Button})
+        p.setColor(role, window);
+    p.setColor(QPalette::Base, base);
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(role, text);
+    return p;
 }
 
 } // namespace
@@ -266,6 +306,61 @@ private slots:
         QVERIFY(editor_->selection().start < 200);
         QCOMPARE(oneLine, 0);
         QVERIFY(!editor_->isModified());
+    }
+
+    // Whatever the theme, the page keeps its paper and its dark text: both readable.
+    void textAndInkStandOutFromThePageInEveryTheme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark theme") << true;
+        QTest::newRow("light theme") << false;
+    }
+    void textAndInkStandOutFromThePageInEveryTheme() {
+        QFETCH(bool, dark);
+        editor_->setPalette(themePalette(dark));
+        const QPalette desktop = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+        QApplication::setPalette(themePalette(dark));
+        editor_->setContent({.text = QStringLiteral("MMMM"), .strokes = {line(40, 120, 200, 120)}});
+        // From the window's own backing store, as the screen shows it: a widget's grab()
+        // paints on another path, with a pen of its own.
+        page()->repaint();
+        const QImage image = pane_->screen()->grabWindow(pane_->winId()).toImage();
+        const QColor paper = image.pixelColor(300, 60);
+        QCOMPARE(paper, QColor(Qt::white));
+        const QColor text = strongestAgainst(image, QRect(12, 0, 60, 30), paper); // not the caret
+        const QColor ink = strongestAgainst(image, QRect(40, 110, 160, 20), paper);
+        QVERIFY2(contrast(text, paper) >= 4.5, qPrintable(text.name()));
+        QVERIFY2(contrast(ink, paper) >= 4.5, qPrintable(ink.name()));
+    }
+
+    // The text wraps at the note's page width: the editor's width changes nothing of its
+    // layout, a narrower editor scrolls sideways, and only a width set on purpose is stored.
+    void textWrapsAtThePageWidthWhateverTheEditorWidth() {
+        QString words;
+        for (int i = 0; i < 60; ++i)
+            words += QStringLiteral("word%1 ").arg(i);
+        editor_->setContent({.text = words});
+        QCOMPARE(editor_->pageWidth(), InkEditor::DefaultPageWidth);
+        QCOMPARE(editor_->content().pageWidth, 0); // an old note stays as it was
+        const qreal bottom = editor_->textBottom();
+        for (int width : {150, 900, 400}) {
+            editor_->resize(width, 300);
+            QCOMPARE(editor_->textBottom(), bottom);
+            QCOMPARE(editor_->horizontalScrollBar()->maximum() > 0,
+                     width < InkEditor::DefaultPageWidth);
+        }
+        editor_->setPageWidth(300);
+        QVERIFY(editor_->textBottom() > bottom);
+        QVERIFY(editor_->isModified());
+        QCOMPARE(editor_->content().pageWidth, 300);
+        editor_->setPageWidth(5);
+        QCOMPARE(editor_->pageWidth(), InkEditor::MinPageWidth);
+        editor_->fitPageWidthToView();
+        QCOMPARE(editor_->pageWidth(), page()->width());
+        NoteContent wide = editor_->content();
+        wide.pageWidth = 1 << 30; // from a damaged note
+        editor_->setContent(wide);
+        QCOMPARE(editor_->pageWidth(), NoteCodec::kMaxPageWidth);
     }
 
     void setSelectionRanges_data() {
@@ -599,7 +694,8 @@ private slots:
         const QImage image = page()->grab().toImage();
         const QRgb paper = image.pixel(image.width() - 3, image.height() / 2 + 1);
         if (style == PageYellowBackground) {
-            for (QPoint at : {QPoint(5, 5), QPoint(200, 150), QPoint(390, 290)}) {
+            for (QPoint at : {QPoint(5, 5), QPoint(200, 150),
+                              QPoint(image.width() - 10, image.height() - 10)}) {
                 const QRgb c = image.pixel(at);
                 QVERIFY2(qRed(c) > 230 && qGreen(c) > 220 && qBlue(c) < 190, "yellow paper");
             }

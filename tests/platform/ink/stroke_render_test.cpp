@@ -162,7 +162,7 @@ QImage render(const std::vector<Stroke>& ink, qreal zoom, qreal dpr, Way way) {
             layer.add(s);
         p.end();
         InkCache cache;
-        cache.setGeometry(Page * zoom, dpr, zoom, 0);
+        cache.setGeometry(Page * zoom, dpr, zoom, QPointF());
         settle(image, cache, layer, Qt::transparent);
         return image;
     }
@@ -240,7 +240,7 @@ private slots:
         threaded.setImmediatePoints(0);
         here.setImmediatePoints(std::numeric_limits<std::size_t>::max());
         for (InkCache* cache : {&threaded, &here})
-            cache->setGeometry(Viewport, dpr, scale, 17);
+            cache->setGeometry(Viewport, dpr, scale, QPointF(0, 17));
 
         const QImage first = settled(here, layer, dpr);
         QCOMPARE(settled(threaded, layer, dpr), first);
