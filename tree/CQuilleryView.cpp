@@ -136,13 +136,24 @@ void CQuilleryView::ShowNote(const QString& path) {
 }
 
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
+    return scanFolder(folder, parent, nullptr, 0);
+}
+
+bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf::UniqueFd* above,
+                               int depth) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
     // A folder that cannot be listed counts as empty, and so does a link back into a folder
     // above it: shown at most as an empty folder, never entered, so no cycle traps the scan.
     Storage::FileId id;
-    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder, &id);
+    // Each folder is listed from its parent, held open, rather than from the storage root;
+    // past a depth that could use up the process's descriptors, from the root again.
+    pf::UniqueFd opened;
+    pf::UniqueFd* keep = depth < MaxOpenFolders ? &opened : nullptr;
+    const std::optional<std::vector<Storage::Entry>> entries =
+        above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
+              : Storage::list(folder, &id, keep);
     if (!entries || !scannedFolders_.enter(folder, id))
         return showAll;
     bool show = false;
@@ -151,7 +162,7 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
             const TreeItem item = tree.insertItem(entry.name, parent);
             tree.setStateImage(item, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (ScanFolder(path, item)) {
+            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, depth + 1)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {

@@ -15,8 +15,9 @@ class LiveTree;
 class TreeContextMenu;
 
 namespace pf {
+class UniqueFd;
 class ImageList;
-}
+} // namespace pf
 
 /// The lower pane: the tree of folders and notes under the root folder. Tapping a note opens
 /// it in the note pane, labels rename on the storage, and New Folder and New Note create items.
@@ -120,6 +121,13 @@ private:
     /// Without ShowAllFolders, removes `item` and the folders above it that were left empty.
     /// Null (the root folder) is never removed.
     void removeIfEmpty(pf::TreeItem item);
+    /// ScanFolder at `depth` below the folder scanned first; `above`, when given, holds the
+    /// folder that holds `folder` open.
+    bool scanFolder(const QString& folder, pf::TreeItem parent, const pf::UniqueFd* above,
+                    int depth);
+    /// Folders a scan holds open at once, well below the usual 1,024 descriptors a process
+    /// may have.
+    static constexpr int MaxOpenFolders = 256;
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;

@@ -253,14 +253,22 @@ std::optional<std::filesystem::path> Storage::hostPath(const QString& path) {
     return parsed->host();
 }
 
-std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed) {
-    const std::optional<StoragePath> parsed = parse(folder);
-    if (!parsed)
-        return std::nullopt;
-    UniqueFd fd = parsed->openFolder();
+namespace {
+
+// The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
+// the same folder for listing the folders inside it.
+std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, Storage::FileId* listed,
+                                                      UniqueFd* keepOpen) {
     if (!fd.isValid()) {
         fail();
         return std::nullopt;
+    }
+    if (keepOpen) {
+        *keepOpen = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!keepOpen->isValid()) {
+            fail();
+            return std::nullopt;
+        }
     }
     DIR* dir = ::fdopendir(fd.get());
     if (!dir) {
@@ -272,7 +280,7 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, 
     if (listed && ::fstat(::dirfd(dir), &self) == 0)
         *listed = {static_cast<std::uint64_t>(self.st_dev),
                    static_cast<std::uint64_t>(self.st_ino)};
-    std::vector<Entry> entries;
+    std::vector<Storage::Entry> entries;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (isDot(entry->d_name) || AtomicFile::isTemporaryName(entry->d_name))
@@ -280,7 +288,7 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, 
         std::optional<QString> name = deviceName(entry->d_name);
         if (!name)
             continue;
-        Entry listedEntry{std::move(*name), Kind::Other};
+        Storage::Entry listedEntry{std::move(*name), Storage::Kind::Other};
         const int saved = errno;
         classify(::dirfd(dir), entry->d_name, entry->d_type, listedEntry);
         errno = saved;
@@ -293,10 +301,34 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, 
         fail(readError);
         return std::nullopt;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return naturalLess(a.name, b.name); });
+    std::sort(entries.begin(), entries.end(), [](const Storage::Entry& a, const Storage::Entry& b) {
+        return naturalLess(a.name, b.name);
+    });
     succeed();
     return entries;
+}
+
+} // namespace
+
+std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed,
+                                                         UniqueFd* keepOpen) {
+    const std::optional<StoragePath> parsed = parse(folder);
+    if (!parsed)
+        return std::nullopt;
+    return listOpened(parsed->openFolder(), listed, keepOpen);
+}
+
+std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& parent,
+                                                               const QString& name, FileId* listed,
+                                                               UniqueFd* keepOpen) {
+    if (!isValidName(name)) {
+        fail(EINVAL);
+        return std::nullopt;
+    }
+    // Followed if a link, as opening a path's folders follows them.
+    return listOpened(UniqueFd(::openat(parent.get(), name.toUtf8().constData(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                      listed, keepOpen);
 }
 
 bool Storage::exists(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "platform/storage/AtomicFile.hpp"
 #include "platform/storage/FileReader.hpp"
+#include "platform/storage/UniqueFd.hpp"
 
 #include <QHashFunctions>
 #include <QString>
@@ -62,7 +63,15 @@ public:
     /// The entries of a folder in natural order (see naturalCompare), the same on every
     /// listing; the storage's temporary files are left out. `listed`, when given, receives
     /// which folder was listed, so that a scan can tell a link back into a folder it is in.
-    static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr);
+    static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
+                                                  UniqueFd* keepOpen = nullptr);
+    /// Lists the folder `name` inside the folder `parent` holds open (as `keepOpen` of a
+    /// listing gives it), without walking down from the storage root again: a scan of a
+    /// whole tree stays linear in its depth. `name` is one component of a device path; a link
+    /// is followed as list() follows it.
+    static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const QString& name,
+                                                        FileId* listed = nullptr,
+                                                        UniqueFd* keepOpen = nullptr);
     /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.

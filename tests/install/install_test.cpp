@@ -75,7 +75,10 @@ private slots:
             QStringLiteral("metainfo/com.orvanel.Quillery.metainfo.xml"),
             QStringLiteral("mime/packages/quillery.xml"),
             QStringLiteral("thumbnailers/quillery.thumbnailer"),
-            QStringLiteral("man/man1/quillery.1"),
+            QStringLiteral("man/man1/quillery.1.gz"),
+            QStringLiteral("man/man1/quillery-thumbnailer.1.gz"),
+            QStringLiteral("doc/quillery/copyright"),
+            QStringLiteral("doc/quillery/changelog.gz"),
             QStringLiteral("icons/hicolor/scalable/apps/com.orvanel.Quillery.svg"),
         };
         for (const QString& file : files)
@@ -174,7 +177,7 @@ private slots:
             QVERIFY(blue);
         }
         const Run bad = run(thumbnailer, {QStringLiteral("-s"), QStringLiteral("128"),
-                                          share(QStringLiteral("man/man1/quillery.1")),
+                                          share(QStringLiteral("man/man1/quillery.1.gz")),
                                           dir_.filePath(QStringLiteral("bad.png"))});
         QVERIFY(!bad.ok);
         QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("bad.png"))));

@@ -129,6 +129,32 @@ private slots:
         QCOMPARE(f.doc.ActiveFileName, TreeFixture::Root + "\\a\\n.pwi");
     }
 
+    void aChainDeeperThanTheFoldersHeldOpenIsScannedWhole() {
+        // Folders are listed from their open parents up to a depth, and from the root beyond.
+        TreeFixture f;
+        constexpr int depth = 260;
+        QString folder = TreeFixture::Root;
+        QString deepest;
+        for (int d = 0; d < depth; ++d) {
+            folder += "\\d";
+            if (d == 99 || d == depth - 1)
+                f.device.writeFile(deepest = folder + "\\n.pwi");
+        }
+        const auto descriptors = [] {
+            return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+        };
+        f.start();
+        const auto before = descriptors();
+        f.view().Refresh();
+        QCOMPARE(f.view().noteMap().size(), depth + 2);
+        TreeItem item = f.tree().firstChild({});
+        for (int d = 1; d < depth; ++d)
+            item = f.tree().firstChild(item);
+        QCOMPARE(f.tree().itemText(f.tree().firstChild(item)), QStringLiteral("n.pwi"));
+        QCOMPARE(f.view().noteMap().lookup(f.tree().firstChild(item)), deepest);
+        QCOMPARE(descriptors(), before); // every folder opened is closed again
+    }
+
     void twoRefreshesGiveTheSameTreeAndOneImageList() {
         TreeFixture f;
         f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");

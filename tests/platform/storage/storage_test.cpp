@@ -1,6 +1,6 @@
-#include "platform/storage/Storage.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/storage/LeftoverSweep.hpp"
+#include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "tests/support/TempDevice.hpp"
 
@@ -74,6 +74,7 @@ private slots:
     void listGivesNaturalOrder();
     void listLeavesOutNamesNoDevicePathCanHold();
     void listFailures();
+    void listInsideAnOpenFolderListsAsThePathDoes();
     void existsAndIsFolder();
     void createFolder();
 
@@ -293,6 +294,36 @@ void StorageTest::listFailures() {
     QCOMPARE(Storage::lastError(), ENOTDIR);
     const auto empty = Storage::list("\\My Documents");
     QVERIFY(empty && empty->empty());
+}
+
+void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
+    device_->writeFile("\\f\\sub\\a.pwi");
+    device_->writeFile("\\f\\sub\\deeper\\b.pwi");
+    fs::create_directory_symlink(host("\\f\\sub"), host("\\f\\toSub"));
+    device_->writeFile("\\f\\note.pwi");
+    pf::UniqueFd f, sub;
+    QVERIFY(Storage::list("\\f", nullptr, &f));
+    QVERIFY(f.isValid());
+    for (const QString name : {"sub", "toSub"}) { // a link is followed
+        Storage::FileId byPath, inside;
+        const auto expected = Storage::list("\\f\\" + name, &byPath);
+        const auto listed = Storage::listInside(f, name, &inside, &sub);
+        QVERIFY(expected && listed);
+        QCOMPARE(kindsOf(*listed), kindsOf(*expected));
+        QCOMPARE(inside, byPath);
+        // The folder it holds open lists its own folders in turn.
+        const auto deeper = Storage::listInside(sub, "deeper");
+        QVERIFY(deeper);
+        QCOMPARE(kindsOf(*deeper), (Kinds{{"b.pwi", Storage::Kind::File}}));
+    }
+    QVERIFY(!Storage::listInside(f, "missing"));
+    QCOMPARE(Storage::lastError(), ENOENT);
+    QVERIFY(!Storage::listInside(f, "note.pwi"));
+    QCOMPARE(Storage::lastError(), ENOTDIR);
+    for (const QString refused : {"..", "a\\b", "", "a:b"}) {
+        QVERIFY(!Storage::listInside(f, refused));
+        QCOMPARE(Storage::lastError(), EINVAL);
+    }
 }
 
 void StorageTest::existsAndIsFolder() {
