@@ -46,7 +46,7 @@ bool FindBar::isFieldShown() const {
 void FindBar::showProgress(int done, int total) {
     progress_->setMaximum(std::max(total, 1));
     progress_->setValue(done);
-    progress_->setVisible(total > 0 && done < total);
+    progress_->setVisible(total >= ProgressFrom && done < total);
     updateVisibility();
 }
 

@@ -17,7 +17,11 @@ public:
     /// Shows the field with the focus in it (its text selected), or hides it.
     void showField(bool shown);
     bool isFieldShown() const;
-    /// Shows `done` of `total` notes read; a total of 0 hides the progress.
+    /// From how many notes to read on an update shows its progress: fewer take a moment.
+    static constexpr int ProgressFrom = 500;
+
+    /// Shows `done` of `total` notes read while `done` is short of a `total` of at least
+    /// ProgressFrom; otherwise the progress is hidden.
     void showProgress(int done, int total);
     /// Says how many notes could not be read (0: nothing), while the field is shown.
     void showUnreadable(int count);

@@ -62,6 +62,8 @@ void IndexWorker::rescan() {
     }
     done_ = 0;
     total_ = static_cast<int>(queue_.size());
+    if (total_ > 0)
+        emit progress(0, total_);
     schedulePump();
 }
 

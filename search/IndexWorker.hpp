@@ -41,7 +41,8 @@ public:
 signals:
     /// The index file had to be made anew: the old one was damaged or not an index.
     void replaced();
-    /// Notes read of the notes queued since the queue was last empty.
+    /// Notes read of the notes queued since the queue was last empty; 0 of all of them as a
+    /// sync starts reading.
     void progress(int done, int total);
     /// The queue is empty after every request up to `request`: the index holds `notes`
     /// notes, `unreadable` of them unreadable.

@@ -6,6 +6,7 @@
 #include "find/NoteFinder.hpp"
 #include "find/SearchResultsList.hpp"
 #include "notepane/CNotesPreview.hpp"
+#include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/tree/TreeControl.hpp"
@@ -19,11 +20,11 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 using pf::TreeItem;
-using testing_support::noteBytes;
 using testing_support::RunningApp;
 using namespace testing_support::person;
 
@@ -34,25 +35,17 @@ const QString Paris = Root + "\\Travel\\Paris.pwi";
 const QString Rome = Root + "\\Travel\\Rome.pwi";
 const QString List = Root + "\\List.pwi";
 
-// Records whether a widget was ever shown: a fast index may show and hide its progress
-// within one turn of the event loop, between two looks at isVisible().
-class ShownWatch : public QObject {
-public:
-    explicit ShownWatch(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    bool shown = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        shown = shown || event->type() == QEvent::Show;
-        return false;
-    }
-};
+QByteArray noteBytes(const QString& text) {
+    pf::ink::NoteContent content;
+    content.text = text;
+    return *pf::ink::NoteCodec::encode(content);
+}
 
 // Notes in two folders; the start opens List.
 void writeNotes(const testing_support::TempDevice& device) {
-    device.writeNote(Paris, "Café au lait\nMuseum tickets");
-    device.writeNote(Rome, "Colosseum at dawn\ncafe latte");
-    device.writeNote(List, "milk and bread");
+    device.writeFile(Paris, noteBytes("Café au lait\nMuseum tickets"));
+    device.writeFile(Rome, noteBytes("Colosseum at dawn\ncafe latte"));
+    device.writeFile(List, noteBytes("milk and bread"));
 }
 
 CQuilleryView& treeView(RunningApp& app) {
@@ -210,6 +203,17 @@ private slots:
         QTRY_COMPARE(resultPaths(*app_), QStringList{});
     }
 
+    void aNoteAnotherProgramWritesIsFoundOnceTheTreeShowsIt() {
+        QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(finder(*app_).bar()->field(), "fjord");
+        QTRY_VERIFY(finder(*app_).results()->isVisible());
+        QCOMPARE(resultPaths(*app_), QStringList{});
+        device_->writeFile(Root + "\\Travel\\Oslo.pwi", noteBytes("fjord cruise"));
+        QTRY_VERIFY_WITH_TIMEOUT(treeView(*app_).noteMap().itemOf(Root + "\\Travel\\Oslo.pwi"),
+                                 10000);
+        QTRY_COMPARE(resultPaths(*app_), QStringList{Root + "\\Travel\\Oslo.pwi"});
+    }
+
     void newNoteGivesTheTreeBackToNameTheNote() {
         QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(finder(*app_).bar()->field(), "cafe");
@@ -220,11 +224,26 @@ private slots:
         QVERIFY(treeView(*app_).treeControl().isVisible());
     }
 
-    void aLargeFirstIndexShowsItsProgressAndIsSearchedWhileItGrows() {
+    void theProgressShowsForALargeUpdateOnly() {
+        FindBar& bar = *finder(*app_).bar();
+        QWidget* progress = bar.findChild<QWidget*>("indexProgress");
+        bar.showProgress(0, FindBar::ProgressFrom);
+        QVERIFY(progress->isVisible());
+        QVERIFY(bar.isVisible());
+        bar.showProgress(FindBar::ProgressFrom - 1, FindBar::ProgressFrom);
+        QVERIFY(progress->isVisible());
+        bar.showProgress(FindBar::ProgressFrom, FindBar::ProgressFrom);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!bar.isVisible());                      // nothing else to show
+        bar.showProgress(0, FindBar::ProgressFrom - 1); // a save or two: no flicker
+        QVERIFY(!progress->isVisible());
+    }
+
+    void aLargeFirstIndexReportsItsProgressAndIsSearchedOnTheWay() {
         app_->close();
         app_.reset();
         constexpr int Many = 6000;
-        // About 1 KB of text each, so that indexing them takes several batches on any machine.
+        // About 1 KB of text each, as notes typically hold.
         QString text = QStringLiteral("a common word");
         for (int w = 0; w < 120; ++w)
             text += QStringLiteral(" word%1").arg(w);
@@ -234,17 +253,25 @@ private slots:
         app_.emplace();
         QVERIFY(app_->start());
         NoteSearch& search = *app_->doc()->Search();
+        QSignalSpy progress(&search, &NoteSearch::progress);
+        // Looked at after the bar has taken each report.
+        QWidget* bar = finder(*app_).bar()->findChild<QWidget*>("indexProgress");
+        bool shown = false;
+        connect(&search, &NoteSearch::progress, bar, [&] { shown = shown || bar->isVisible(); });
         QVERIFY(search.isBusy());
-        QWidget* progress = finder(*app_).bar()->findChild<QWidget*>("indexProgress");
-        const ShownWatch watch(progress);
-        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() || watch.shown, 30000);
-
         QTest::keyClick(app_->frame(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(finder(*app_).bar()->field(), "common");
         QTRY_VERIFY(finder(*app_).results()->count() > 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(!search.isBusy(), 60000);
-        QVERIFY(!progress->isVisible());
+        QVERIFY(!progress.isEmpty());
+        // The whole build was announced as it started, and the bar above the tree told it; the
+        // three notes indexed at the first start were not read again.
+        QCOMPARE(progress.first().at(0).toInt(), 0);
+        QCOMPARE(progress.first().at(1).toInt(), Many);
+        QCOMPARE(progress.last().at(0).toInt(), Many);
+        QVERIFY(shown);
+        QVERIFY(!bar->isVisible());
         QCOMPARE(search.notes(), Many + 3);
         QTRY_COMPARE(finder(*app_).results()->count(), NoteFinder::MaxResults);
     }

@@ -149,6 +149,14 @@ private slots:
         QCOMPARE(findPaths(*search_, "quarterly"), QStringList{Root + "\\Work\\Later.pwi"});
     }
 
+    void aLinkBackIntoAFolderAboveIsNotEnteredAgain() {
+        std::filesystem::create_directory_symlink(device_->host(Root),
+                                                  device_->host(Root + "\\Work\\Loop"));
+        start();
+        QCOMPARE(findPaths(*search_, "quarterly"), QStringList{Plan});
+        QCOMPARE(search_->notes(), 2);
+    }
+
     void aNewRootLeavesTheOldOneOut() {
         device_->writeFile("\\Other\\Elsewhere.pwi", noteBytes("quarterly elsewhere"));
         start();
