@@ -1,6 +1,6 @@
 // Stream-in and stream-out of a large note against moving the same bytes plainly through the
 // same callback in the same step size. The "ratio" counter is the note's time over the plain
-// copy's; the goal is at most 3.
+// copy's; the goal is at most 4 for points on the grid and at most 2 for pen points.
 #include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteStream.hpp"
