@@ -1,5 +1,5 @@
 // quillery-thumbnailer -s SIZE INPUT OUTPUT: the first screen of a note as a PNG whose longer
-// side is SIZE pixels, for file managers (the freedesktop thumbnail specification).
+// side is SIZE pixels, for file managers (the freedesktop.org thumbnail standard).
 #include "export/HostNote.hpp"
 #include "export/NoteExporter.hpp"
 

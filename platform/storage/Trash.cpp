@@ -146,7 +146,7 @@ bool Trash::put(int folder, const std::string& name, const std::filesystem::path
     for (int n = 1; n <= MaxSameNames; ++n) {
         const std::string trashed = n == 1 ? name : name + "." + std::to_string(n);
         const std::string infoName = trashed + ".trashinfo";
-        // The info file claims the name first, as the specification asks.
+        // The info file claims the name first, as the freedesktop.org standard asks.
         UniqueFd infoFd(::openat(info_.get(), infoName.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFd.isValid()) {

@@ -7,7 +7,7 @@
 
 namespace pf {
 
-/// The desktop's trash as the freedesktop.org trash specification lays it out: a trashed
+/// The desktop's trash as the freedesktop.org Trash standard lays it out: a trashed
 /// entry is renamed into `files/` beside an `info/<name>.trashinfo` that records where it was
 /// and when, so a file manager can restore it.
 ///
