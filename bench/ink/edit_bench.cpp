@@ -1,6 +1,7 @@
 // Pen up, undo, redo and the erasing of one stroke, each with the repaint it causes, on an
 // empty note and on one with 1,000,000 strokes: the edit must cost the same on both. The
 // "vs_empty" counter is the figure over the empty note's of the same run.
+#include "bench/Timing.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
 
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QTabletEvent>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 #include <memory>
 
@@ -18,7 +18,8 @@ using namespace pf::ink;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 constexpr int PageWidth = 800;
 constexpr int PageHeight = 600;
@@ -88,10 +89,6 @@ void drawUpToRelease(QWidget* page, QPointF at) {
     mouse(page, QEvent::MouseButtonPress, at);
     for (int i = 1; i <= 20; ++i)
         mouse(page, QEvent::MouseMove, at + QPointF(i * 1.5, (i % 5) * 1.0));
-}
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 // Lets the repaints of the last edit finish outside the measured time.

@@ -2,6 +2,7 @@
 // QTextDocument laying out the same number of characters of ordinary prose in short lines. The
 // "ratio" counter is the note's time over the plain document's; "ms_per_MB" is the note's time per
 // megabyte of file, which should stay well under 1000.
+#include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -18,7 +18,8 @@ using namespace pf::ink;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 enum Kind { SpacerNote, LongParagraph };
 
@@ -87,10 +88,6 @@ QString prose(qsizetype chars) {
     return line.repeated(chars / line.size() + 1).left(chars);
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 // The peak resident memory of the process so far, in megabytes.
 double peakMegabytes() {
     rusage usage{};
@@ -130,9 +127,7 @@ void measureOpen(benchmark::State& state, const NoteContent& content) {
         state.SetIterationTime(seconds(t1 - t0));
     }
     const auto n = double(state.iterations());
-    state.counters["note_ms"] = note / n * 1e3;
-    state.counters["plain_ms"] = plain / n * 1e3;
-    state.counters["ratio"] = note / plain;
+    bench::reportAgainstBaseline(state, "note", note, "plain", plain);
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
     state.counters["ms_per_MB"] = note / n * 1e3 / std::max(double(bytes.size()) / 1e6, 1.0);
     state.counters["peak_MB"] = peakMegabytes();

@@ -1,17 +1,16 @@
 // Saving a note of 4 MB and of 12 MB through the editor and the storage, fsync included,
 // against writing the same bytes plainly: a temporary file in the same folder, written,
 // fsynced, renamed over the note, and the folder fsynced. "ratio" is the save over that.
+#include "bench/TemporaryDevice.hpp"
+#include "bench/Timing.hpp"
 #include "notepane/NoteFile.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
 
-#include <QApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,7 +19,8 @@ using namespace pf::ink;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
 // Tablet strokes (float coordinates, a pressure per point) until the note is `megabytes` big.
 NoteContent noteOf(int megabytes) {
@@ -39,10 +39,6 @@ NoteContent noteOf(int megabytes) {
         note.strokes.push_back(std::move(s));
     }
     return note;
-}
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 // The plain save: the bytes into a new file beside the target, then renamed over it.
@@ -83,10 +79,7 @@ void BM_Save(benchmark::State& state) {
         plain += seconds(t2 - t1);
         state.SetIterationTime(seconds(t1 - t0));
     }
-    const auto n = double(state.iterations());
-    state.counters["save_ms"] = save / n * 1e3;
-    state.counters["plain_ms"] = plain / n * 1e3;
-    state.counters["ratio"] = save / plain;
+    bench::reportAgainstBaseline(state, "save", save, "plain", plain);
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
 }
 
@@ -95,15 +88,5 @@ BENCHMARK(BM_Save)->ArgName("MB")->Arg(4)->Arg(12)->UseManualTime()->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitRichInkDLL();
-    QTemporaryDir device;
-    if (!device.isValid() || !pf::Device::open(device.path().toStdString()))
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnTemporaryDevice(argc, argv, InitRichInkDLL);
 }
