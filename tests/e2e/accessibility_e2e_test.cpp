@@ -59,7 +59,7 @@ private slots:
         app_ = std::make_unique<RunningApp>();
         QVERIFY(app_->start());
         QVERIFY(QTest::qWaitForWindowExposed(app_->frame()));
-        pf::TreeControl& tree = app_->frame()->tree()->treeControl();
+        pf::TreeControl& tree = app_->treeControl();
         tree.selectItem(tree.firstChild());
         QCOMPARE(app_->frame()->notePane()->CurrentPath(), Root + "\\Hello.pwi");
     }

@@ -56,7 +56,7 @@ private slots:
 
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         QVERIFY(itemNamed(tree, "Plan.pwi"));
         const TreeItem work = itemNamed(tree, "Work");
         QVERIFY(itemNamed(tree, "Report.pwi", work));
@@ -81,7 +81,7 @@ private slots:
         {
             RunningApp earlier;
             QVERIFY(earlier.start());
-            pf::TreeControl& tree = earlier.frame()->tree()->treeControl();
+            pf::TreeControl& tree = earlier.treeControl();
             tap(tree, itemNamed(tree, "Plan.pwi"));
             earlier.close();
         }
@@ -120,7 +120,7 @@ private slots:
         prompts.clear();
         RunningApp later;
         QVERIFY(later.start());
-        QVERIFY(itemNamed(later.frame()->tree()->treeControl(), "Plan.pwi"));
+        QVERIFY(itemNamed(later.treeControl(), "Plan.pwi"));
         QCOMPARE(later.doc()->ActiveFileName, Root + "\\Plan.pwi");
         later.close();
         QVERIFY(prompts.asked().empty());
@@ -135,7 +135,7 @@ private slots:
 
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem b = itemNamed(tree, "B", itemNamed(tree, "A"));
         QVERIFY(itemNamed(tree, "n.pwi", b));
         // The links lead back into folders above them: not entered, and without notes of
@@ -156,7 +156,7 @@ private slots:
 
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem link = itemNamed(tree, "Shared");
         QVERIFY(link);
         prompts.answerPopup(res::ID_DELETE);

@@ -37,7 +37,7 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowExposed(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         CNotesPreview* pane = app.frame()->notePane();
         tap(tree, itemNamed(tree, "a.pwi"));
         QTest::keyClicks(pane->Editor(), "changed ");

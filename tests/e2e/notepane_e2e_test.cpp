@@ -27,7 +27,7 @@ namespace {
 const QString Root = QStringLiteral("\\My Documents");
 
 pf::TreeControl& treeOf(RunningApp& app) {
-    return app.frame()->tree()->treeControl();
+    return app.treeControl();
 }
 
 InkEditor* editorOf(RunningApp& app) {

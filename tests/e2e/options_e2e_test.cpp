@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(app.doc()->rootFolder, card);
         QCOMPARE(app.doc()->ActiveFileName, QString());
         // The tree shows the new root's notes, and only those.
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         QCOMPARE(tree.itemCount(), 1);
         QCOMPARE(tree.itemText(tree.firstChild()), QStringLiteral("Trip.pwi"));
 

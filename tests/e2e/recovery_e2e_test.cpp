@@ -57,7 +57,7 @@ void setAutoSave(bool on) {
 }
 
 pf::TreeControl& treeOf(RunningApp& app) {
-    return app.frame()->tree()->treeControl();
+    return app.treeControl();
 }
 
 pf::ink::InkEditor* editorOf(RunningApp& app) {

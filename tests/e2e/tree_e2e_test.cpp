@@ -44,7 +44,7 @@ private slots:
             RunningApp app;
             QVERIFY(app.start());
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-            pf::TreeControl& tree = app.frame()->tree()->treeControl();
+            pf::TreeControl& tree = app.treeControl();
 
             clickButton(app, res::ID_NEW_FOLDER);
             QLineEdit* editor = tree.labelEditor();
@@ -71,7 +71,7 @@ private slots:
         }
         RunningApp again;
         QVERIFY(again.start());
-        pf::TreeControl& tree = again.frame()->tree()->treeControl();
+        pf::TreeControl& tree = again.treeControl();
         QCOMPARE(again.doc()->ActiveFileName, Root + "\\List.pwi");
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("List.pwi"));
         QVERIFY(!itemNamed(tree, "Groceries")); // a folder without notes is not shown
@@ -91,7 +91,7 @@ private slots:
             RunningApp app;
             QVERIFY(app.start());
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-            pf::TreeControl& tree = app.frame()->tree()->treeControl();
+            pf::TreeControl& tree = app.treeControl();
 
             clickButton(app, res::ID_NEW_FOLDER);
             QVERIFY(tree.labelEditor());
@@ -126,7 +126,7 @@ private slots:
         }
         RunningApp again;
         QVERIFY(again.start());
-        pf::TreeControl& tree = again.frame()->tree()->treeControl();
+        pf::TreeControl& tree = again.treeControl();
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Shopping.pwi"));
         QCOMPARE(again.frame()->notePane()->CurrentPath(), shopping);
         QCOMPARE(again.frame()->notePane()->Editor()->text(100),

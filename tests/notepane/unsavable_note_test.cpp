@@ -77,7 +77,7 @@ private slots:
         h.writeNote(A, QStringLiteral("a"));
         h.writeNote(B, QStringLiteral("b"));
         QVERIFY(h.start());
-        pf::TreeControl& tree = h.frame()->tree()->treeControl();
+        pf::TreeControl& tree = h.app.treeControl();
         const pf::TreeItem itemA = itemNamed(tree, QStringLiteral("A.pwi"));
         const pf::TreeItem itemB = itemNamed(tree, QStringLiteral("B.pwi"));
         QVERIFY(itemA && itemB);
