@@ -96,6 +96,7 @@ private slots:
         fs::create_directory_symlink(synced, link);
 
         QVERIFY(pf::Device::open(device.folder()));
+        QVERIFY(!pf::Device::isNew()); // no welcome note is written through the link
         RunningApp app;
         prompts.answerMessage(pf::IdOk);
         QVERIFY(!app.start());
