@@ -21,7 +21,6 @@
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QApplication>
 #include <QProcess>

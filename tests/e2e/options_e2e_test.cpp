@@ -1,6 +1,7 @@
 // Tools > Options through the real window: the dialog's answers reach the document, and the
 // settings store holds them after Tools > Close.
 #include "app/CQuilleryDoc.hpp"
+#include "platform/tree/TreeControl.hpp"
 #include "res/Dialogs.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
@@ -8,7 +9,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QCheckBox>
 #include <QMenu>

@@ -12,7 +12,6 @@
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QProcess>
 #include <QTemporaryDir>

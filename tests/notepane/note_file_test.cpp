@@ -4,7 +4,6 @@
 #include "platform/tree/TreeControl.hpp"
 #include "tests/notepane/PaneHarness.hpp"
 #include "tests/support/FileSizeLimit.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -3,7 +3,6 @@
 // and Close asks before they go.
 #include "platform/device/Device.hpp"
 #include "platform/tree/TreeControl.hpp"
-#include "tree/CQuilleryView.hpp"
 #include "tests/notepane/PaneHarness.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/ReadOnlyMount.hpp"
