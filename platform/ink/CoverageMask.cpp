@@ -25,7 +25,7 @@ CoverageMask::CoverageMask(QSize size)
       area_(std::size_t(width_ + 2) * std::size_t(height_), 0.0f), top_(INT_MAX), bottom_(-1),
       left_(INT_MAX), right_(-1) {}
 
-void CoverageMask::add(const QPolygonF& polygon, qreal scale, QPointF offset) {
+void CoverageMask::add(std::span<const QPointF> polygon, qreal scale, QPointF offset) {
     if (polygon.size() < 2)
         return;
     const auto sx = float(offset.x()), sy = float(offset.y()), s = float(scale);

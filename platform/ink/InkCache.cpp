@@ -133,8 +133,8 @@ void InkCache::drawStroke(QImage& image, QPoint origin, qreal deviceScale, const
     outline.build(stroke, deviceScale,
                   QRectF(device.topLeft() / deviceScale, device.size() / deviceScale));
     const QPointF offset = -QPointF(origin);
-    for (const QPolygonF& polygon : outline.polygons())
-        mask.add(polygon, deviceScale, offset);
+    for (std::size_t i = 0; i < outline.count(); ++i)
+        mask.add(outline.polygon(i), deviceScale, offset);
     mask.fillInto(image, qPremultiply(stroke.color), clip);
 }
 
