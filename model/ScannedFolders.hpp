@@ -32,6 +32,8 @@ public:
     /// Every entered folder's path.
     QStringList paths() const { return ids_.keys(); }
     int size() const { return static_cast<int>(ids_.size()); }
+    /// The same folders, each the same folder of the file system.
+    bool operator==(const ScannedFolders&) const = default;
 
 private:
     QHash<QString, pf::Storage::FileId> ids_;

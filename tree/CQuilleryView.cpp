@@ -137,11 +137,11 @@ void CQuilleryView::ShowNote(const QString& path) {
 
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
     QSet<Storage::FileId> idsAbove = scannedFolders_.idsAbove(folder);
-    return scanFolder(folder, parent, nullptr, 0, idsAbove);
+    return scanFolder(folder, parent, nullptr, Storage::openFoldersAllowed(), idsAbove);
 }
 
 bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf::UniqueFd* above,
-                               int depth, QSet<Storage::FileId>& idsAbove) {
+                               int openAllowed, QSet<Storage::FileId>& idsAbove) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
@@ -151,7 +151,7 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
     // Each folder is listed from its parent, held open, rather than from the storage root;
     // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
-    pf::UniqueFd* keep = depth < Storage::openFoldersAllowed() ? &opened : nullptr;
+    pf::UniqueFd* keep = openAllowed > 0 ? &opened : nullptr;
     const std::optional<std::vector<Storage::Entry>> entries =
         above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
               : Storage::list(folder, &id, keep);
@@ -164,7 +164,8 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
             const TreeItem item = tree.insertItem(entry.name, parent);
             tree.setStateImage(item, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, depth + 1, idsAbove)) {
+            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, openAllowed - 1,
+                           idsAbove)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {

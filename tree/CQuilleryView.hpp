@@ -121,10 +121,11 @@ private:
     /// Without ShowAllFolders, removes `item` and the folders above it that were left empty.
     /// Null (the root folder) is never removed.
     void removeIfEmpty(pf::TreeItem item);
-    /// ScanFolder at `depth` below the folder scanned first; `above`, when given, holds the
-    /// folder that holds `folder` open; `idsAbove` are the entered folders above `folder`.
+    /// ScanFolder below the folder scanned first; `above`, when given, holds the folder that
+    /// holds `folder` open; `openAllowed` is how many more folders the scan may hold open;
+    /// `idsAbove` are the entered folders above `folder`.
     bool scanFolder(const QString& folder, pf::TreeItem parent, const pf::UniqueFd* above,
-                    int depth, QSet<pf::Storage::FileId>& idsAbove);
+                    int openAllowed, QSet<pf::Storage::FileId>& idsAbove);
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;

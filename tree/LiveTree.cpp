@@ -1,7 +1,5 @@
 #include "tree/LiveTree.hpp"
 
-#include "model/ScannedFolders.hpp"
-
 #include <algorithm>
 
 LiveTree::LiveTree(std::function<bool()> canUpdate, QObject* parent)
@@ -12,6 +10,10 @@ LiveTree::LiveTree(std::function<bool()> canUpdate, QObject* parent)
 }
 
 void LiveTree::watch(const ScannedFolders& folders) {
+    const bool same = folders == watched_ && !watcher_.lostWatch();
+    watched_ = folders; // shared, so the older copy goes
+    if (same)
+        return;
     std::vector<pf::FolderWatcher::Folder> watched;
     watched.reserve(static_cast<std::size_t>(folders.size()));
     for (const QString& path : folders.paths())

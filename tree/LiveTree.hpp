@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ScannedFolders.hpp"
 #include "platform/storage/FolderWatcher.hpp"
 
 #include <QElapsedTimer>
@@ -8,8 +9,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
-
-class ScannedFolders;
 
 /// Keeps the tree live: watches every folder a scan entered and, when folders change (another
 /// program, or this one, adds, removes or renames entries), hands them over as one batch.
@@ -27,7 +26,8 @@ public:
     /// `canUpdate` says whether a batch may be handed over now.
     explicit LiveTree(std::function<bool()> canUpdate, QObject* parent = nullptr);
 
-    /// Watches exactly the folders in `folders`.
+    /// Watches exactly the folders in `folders`; nothing to do when the watcher watches them
+    /// already (a Refresh of a tree that did not change).
     void watch(const ScannedFolders& folders);
     const pf::FolderWatcher& watcher() const { return watcher_; }
 
@@ -40,6 +40,7 @@ private:
     void deliver();
 
     std::function<bool()> canUpdate_;
+    ScannedFolders watched_; ///< shares the data of the folders last given to watch()
     pf::FolderWatcher watcher_;
     QTimer timer_;
     QElapsedTimer firstChange_;

@@ -15,23 +15,50 @@ bool NoteMap::Path::operator==(const QString& path) const {
            (gap == 0 || path[folder.size()] == u'\\') && path.endsWith(name);
 }
 
+void NoteMap::set(pf::TreeItem item, const QString& folder, const QString& name) {
+    if (!item)
+        return;
+    const std::uint32_t slot = item.slot();
+    if (slot >= paths_.size())
+        paths_.resize(slot + 1);
+    Path& entry = paths_[slot];
+    if (entry.item != item)
+        size_ += entry.item ? 0 : 1; // an entry of a removed item is taken over
+    entry = {item, folder, name};
+}
+
+const NoteMap::Path* NoteMap::find(pf::TreeItem item) const {
+    const std::uint32_t slot = item.slot();
+    if (!item || slot >= paths_.size() || paths_[slot].item != item)
+        return nullptr;
+    return &paths_[slot];
+}
+
 std::optional<QString> NoteMap::lookup(pf::TreeItem item) const {
-    const auto found = paths_.constFind(item);
-    if (found == paths_.cend())
+    const Path* entry = find(item);
+    if (!entry)
         return std::nullopt;
-    return found->joined();
+    return entry->joined();
 }
 
 pf::TreeItem NoteMap::itemOf(const QString& path) const {
-    for (auto it = paths_.cbegin(); it != paths_.cend(); ++it) {
-        if (it.value() == path)
-            return it.key();
+    for (std::uint32_t slot = 0; slot < paths_.size(); ++slot) {
+        const Path& entry = paths_[slot];
+        if (entry.item && entry == path)
+            return entry.item;
     }
     return {};
 }
 
+void NoteMap::remove(pf::TreeItem item) {
+    if (find(item)) {
+        paths_[item.slot()] = Path();
+        --size_;
+    }
+}
+
 void NoteMap::removeAll() {
-    const qsizetype size = paths_.size();
-    paths_.clear();
-    paths_.reserve(size);
+    for (std::uint32_t slot = 0; slot < paths_.size(); ++slot)
+        paths_[slot] = Path();
+    size_ = 0;
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace pf::ink {
 namespace {
@@ -846,13 +847,18 @@ EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
     return encode(content, strokesOf(content), sink);
 }
 
-EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const Sink& sink) {
+EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const Sink& sink,
+                              qsizetype pieceBytes) {
     const std::optional<NotePlan> plan = planNote(content, strokes);
     if (!plan)
         return EncodeError::Unencodable;
-    std::vector<unsigned char> buffer(
-        std::size_t(std::min<std::int64_t>(plan->total, kSinkPieceBytes)));
-    Writer w(buffer.data(), qsizetype(buffer.size()), &sink);
+    // The writer asks for room by upper bounds, which kSinkPieceBytes covers, so a note that
+    // fits in a piece with that to spare comes in one piece. Every byte is written before the
+    // sink sees it: the buffer is left uninitialised.
+    const auto capacity = qsizetype(std::min<std::int64_t>(plan->total + kSinkPieceBytes,
+                                                           std::max(pieceBytes, kSinkPieceBytes)));
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(capacity));
+    Writer w(buffer.get(), capacity, &sink);
     writeNote(content, strokes, *plan, w);
     return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
 }

@@ -70,8 +70,12 @@ public:
     /// Strokes held elsewhere, in drawing order.
     using Strokes = std::span<const Stroke* const>;
     /// Encodes the note with `strokes` in place of content.strokes (which is not read), so
-    /// strokes an editor holds are written without first being copied into a NoteContent.
-    static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink);
+    /// strokes an editor holds are written without first being copied into a NoteContent. The
+    /// pieces are up to `pieceBytes` long (taken as kSinkPieceBytes when less); a note shorter
+    /// than that by kSinkPieceBytes comes in one piece. The bytes are the same whatever the
+    /// length of the pieces.
+    static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink,
+                              qsizetype pieceBytes = kSinkPieceBytes);
 
     /// The note the bytes hold; 0 bytes are the empty note. On failure `error` (when given)
     /// says why.

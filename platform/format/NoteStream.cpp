@@ -97,13 +97,14 @@ bool writeToStream(const NoteContent& content, EditStream& stream) {
     return written(NoteCodec::encode(content, pushInto(stream)), stream);
 }
 
-bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream) {
+bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream,
+                   qsizetype pieceBytes) {
     stream.error = 0;
     if (!stream.callback) {
         stream.error = StreamBadCallback;
         return false;
     }
-    return written(NoteCodec::encode(content, strokes, pushInto(stream)), stream);
+    return written(NoteCodec::encode(content, strokes, pushInto(stream), pieceBytes), stream);
 }
 
 } // namespace pf::ink

@@ -81,6 +81,7 @@ void FolderWatcher::setFolders(std::vector<Folder> folders) {
         list.append(std::move(folder.path));
     }
     paths_ = std::move(paths);
+    lostWatch_ = false;
 
     for (auto it = watched_.begin(); it != watched_.end();) {
         if (paths_.contains(it.key())) {
@@ -141,6 +142,7 @@ void FolderWatcher::readEvents() {
                 // The folder went (or its file system): the kernel dropped the watch.
                 watched_.remove(id);
                 idOfWatch_.remove(event->wd);
+                lostWatch_ = true;
             }
         }
     }

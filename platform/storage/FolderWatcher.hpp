@@ -41,6 +41,9 @@ public:
     /// How many folders the kernel watches, and how many are polled.
     int watchedCount() const { return static_cast<int>(watched_.size()); }
     int polledCount() const { return static_cast<int>(polled_.size()); }
+    /// True when the kernel let go of a watch (its folder went) since the last setFolders:
+    /// giving the same folders again would watch that one anew.
+    bool lostWatch() const { return lostWatch_; }
 
     /// The most folders one watcher asks the kernel to watch: half the user's inotify limit
     /// (`/proc/sys/fs/inotify/max_user_watches`), unless set.
@@ -60,6 +63,7 @@ private:
     QString firstPath(Storage::FileId id) const;
 
     int inotify_ = -1;
+    bool lostWatch_ = false;
     QSocketNotifier* notifier_ = nullptr;
     QTimer pollTimer_;
     QHash<Storage::FileId, QStringList> paths_;     // every folder, under its paths

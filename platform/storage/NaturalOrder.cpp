@@ -22,6 +22,15 @@ qsizetype significantStart(QStringView text, qsizetype from, qsizetype end) {
     return from;
 }
 
+// The character case folded: the ASCII letters directly (their folding is their lower case),
+// everything else by Qt's table.
+char16_t folded(QChar c) {
+    const char16_t code = c.unicode();
+    if (code < 0x80)
+        return code >= u'A' && code <= u'Z' ? char16_t(code + (u'a' - u'A')) : code;
+    return c.toCaseFolded().unicode();
+}
+
 int sign(qsizetype difference) {
     return difference < 0 ? -1 : difference > 0 ? 1 : 0;
 }
@@ -47,10 +56,10 @@ int naturalCompare(QStringView a, QStringView b) {
             j = endB;
             continue;
         }
-        const char16_t folded = a[i].toCaseFolded().unicode();
-        const char16_t other = b[j].toCaseFolded().unicode();
-        if (folded != other)
-            return folded < other ? -1 : 1;
+        const char16_t one = folded(a[i]);
+        const char16_t other = folded(b[j]);
+        if (one != other)
+            return one < other ? -1 : 1;
         ++i;
         ++j;
     }

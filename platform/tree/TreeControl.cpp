@@ -87,7 +87,7 @@ TreeItem TreeControl::insertItem(const QString& text, TreeItem parent) {
 TreeItem TreeControl::insertItemAfter(const QString& text, TreeItem parent, TreeItem after) {
     TreeModel::Node* owner = parent ? model_->find(parent) : model_->root();
     TreeModel::Node* previous = after ? model_->find(after) : nullptr;
-    if (!owner || (after && (!previous || previous->parent != owner)))
+    if (!owner || (after && (!previous || model_->parentOf(previous) != owner)))
         return {};
     return model_->insert(owner, text, previous ? previous->row + 1 : 0)->item;
 }
@@ -96,13 +96,13 @@ bool TreeControl::deleteItem(TreeItem item) {
     TreeModel::Node* node = model_->find(item);
     if (!node)
         return false;
-    if (TreeModel::isWithin(model_->find(edited_), node))
+    if (model_->isWithin(model_->find(edited_), node))
         closeEditor();
-    if (TreeModel::isWithin(model_->find(selected_), node)) {
+    if (model_->isWithin(model_->find(selected_), node)) {
         selected_ = {};
         showSelection();
     }
-    TreeModel::Node* parent = node->parent;
+    TreeModel::Node* parent = model_->parentOf(node);
     model_->remove(node);
     // A folder without children is closed, so that a child added later starts hidden.
     if (parent != model_->root() && parent->children.empty() && parent->expanded) {
@@ -233,10 +233,10 @@ bool TreeControl::setExpanded(TreeItem item, bool open) {
     view_->setExpanded(model_->indexOf(node), open);
     if (!open) {
         TreeModel::Node* edited = model_->find(edited_);
-        if (edited != node && TreeModel::isWithin(edited, node))
+        if (edited != node && model_->isWithin(edited, node))
             endLabelEdit(true);
         const TreeModel::Node* selected = model_->find(selected_);
-        if (selected != node && TreeModel::isWithin(selected, node))
+        if (selected != node && model_->isWithin(selected, node))
             selectItem(item); // the selection must not stay hidden
     }
     if (handler_)
@@ -251,21 +251,23 @@ bool TreeControl::isExpanded(TreeItem item) const {
 
 TreeItem TreeControl::parentItem(TreeItem item) const {
     const TreeModel::Node* node = model_->find(item);
-    return node && node->parent != model_->root() ? node->parent->item : TreeItem();
+    const TreeModel::Node* parent = node ? model_->parentOf(node) : nullptr;
+    return parent ? parent->item : TreeItem();
 }
 
 TreeItem TreeControl::firstChild(TreeItem parent) const {
     const TreeModel::Node* node = parent ? model_->find(parent) : model_->root();
-    return node && !node->children.empty() ? node->children.front()->item : TreeItem();
+    return node && !node->children.empty() ? model_->childAt(node, 0)->item : TreeItem();
 }
 
 TreeItem TreeControl::nextSibling(TreeItem item) const {
     const TreeModel::Node* node = model_->find(item);
     if (!node)
         return {};
-    const auto& siblings = node->parent->children;
-    const size_t next = static_cast<size_t>(node->row) + 1;
-    return next < siblings.size() ? siblings[next]->item : TreeItem();
+    const TreeModel::Node* parent = model_->parentOf(node);
+    const int next = node->row + 1;
+    return next < static_cast<int>(parent->children.size()) ? model_->childAt(parent, next)->item
+                                                            : TreeItem();
 }
 
 int TreeControl::childCount(TreeItem parent) const {

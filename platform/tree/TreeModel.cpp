@@ -2,59 +2,96 @@
 
 namespace pf {
 
-TreeModel::TreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+TreeModel::TreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    nodes_.resize(1); // the root
+}
 
 TreeModel::~TreeModel() = default;
 
 TreeModel::Node* TreeModel::find(TreeItem item) const {
-    return item ? nodes_.value(item.id(), nullptr) : nullptr;
+    const std::uint32_t slot = item.slot();
+    if (slot == 0 || slot >= nodes_.size())
+        return nullptr;
+    Node& node = nodes_[slot];
+    return node.item == item ? &node : nullptr;
+}
+
+TreeModel::Node* TreeModel::parentOf(const Node* node) const {
+    return node->item ? &nodes_[node->parent] : nullptr;
+}
+
+TreeModel::Node* TreeModel::childAt(const Node* node, int row) const {
+    return &nodes_[node->children[static_cast<std::uint32_t>(row)]];
+}
+
+std::uint32_t TreeModel::takeSlot() {
+    if (!freed_.empty()) {
+        const std::uint32_t slot = freed_.back();
+        freed_.pop_back();
+        return slot;
+    }
+    if (next_ >= nodes_.size())
+        nodes_.resize(next_ + 1);
+    return next_++;
+}
+
+void TreeModel::vacate(std::uint32_t slot, bool keepRoom) {
+    Node& node = nodes_[slot];
+    node.text = QString();
+    if (keepRoom)
+        node.children.clear();
+    else
+        node.children.release();
+    node.item = {};
+    node.parent = 0;
+    node.row = 0;
+    node.stateImage = 0;
+    node.expanded = false;
 }
 
 TreeModel::Node* TreeModel::insert(Node* parent, const QString& text, int row) {
-    if (nodes_.isEmpty() && !holding_) {
+    if (count_ == 0 && !holding_) {
         // The view shows an empty model: keep it so until publish().
         holding_ = true;
         emit publishRequested();
     }
-    auto node = std::make_unique<Node>();
-    node->item = TreeItem(nextId_++);
-    node->text = text;
-    node->parent = parent;
+    const std::uint32_t slot = takeSlot(); // the table never moves a node: `parent` stays
+    Node& node = nodes_[slot];
+    node.item = TreeItem::of(slot, ++serial_);
+    node.text = text;
+    node.parent = parent->item.slot();
     const int count = static_cast<int>(parent->children.size());
-    node->row = row < 0 || row > count ? count : row;
-    Node* raw = node.get();
+    node.row = row < 0 || row > count ? count : row;
     if (!holding_)
-        beginInsertRows(indexOf(parent), raw->row, raw->row);
-    parent->children.insert(parent->children.begin() + raw->row, std::move(node));
-    for (int i = raw->row + 1; i <= count; ++i)
-        parent->children[i]->row = i;
-    nodes_.insert(raw->item.id(), raw);
+        beginInsertRows(indexOf(parent), node.row, node.row);
+    parent->children.insert(static_cast<std::uint32_t>(node.row), slot);
+    for (int i = node.row + 1; i <= count; ++i)
+        childAt(parent, i)->row = i;
+    ++count_;
     if (!holding_)
         endInsertRows();
-    return raw;
-}
-
-void TreeModel::forget(Node* node) {
-    // Iterative, so a deep tree cannot exhaust the stack.
-    std::vector<Node*> pending{node};
-    while (!pending.empty()) {
-        Node* current = pending.back();
-        pending.pop_back();
-        nodes_.remove(current->item.id());
-        for (const auto& child : current->children)
-            pending.push_back(child.get());
-    }
+    return &node;
 }
 
 void TreeModel::remove(Node* node) {
-    Node* parent = node->parent;
+    Node* parent = parentOf(node);
     const int row = node->row;
     if (!holding_)
         beginRemoveRows(indexOf(parent), row, row);
-    forget(node);
-    parent->children.erase(parent->children.begin() + row);
+    // Iterative, so a deep tree cannot exhaust the stack.
+    std::vector<std::uint32_t> pending{node->item.slot()};
+    while (!pending.empty()) {
+        const std::uint32_t slot = pending.back();
+        pending.pop_back();
+        const SlotList& children = nodes_[slot].children;
+        pending.insert(pending.end(), children.begin(), children.end());
+        vacate(slot, false);
+        freed_.push_back(slot);
+        --count_;
+    }
+    parent->children.erase(static_cast<std::uint32_t>(row));
     for (int i = row; i < static_cast<int>(parent->children.size()); ++i)
-        parent->children[i]->row = i;
+        childAt(parent, i)->row = i;
     if (!holding_)
         endRemoveRows();
 }
@@ -62,13 +99,22 @@ void TreeModel::remove(Node* node) {
 void TreeModel::clear() {
     if (!holding_)
         beginResetModel();
-    root_.children.clear();
-    // A cleared tree is usually rebuilt at once to about its old size: keep the table's room.
-    const qsizetype size = nodes_.size();
-    nodes_.clear();
-    nodes_.reserve(size);
+    // The slots keep the room of their child lists: a cleared tree is usually rebuilt at once
+    // to about the same shape, in the same order.
+    for (std::uint32_t slot = 1; slot < next_; ++slot)
+        if (nodes_[slot].item)
+            vacate(slot, true);
+    root()->children.clear();
+    freed_.clear();
+    next_ = 1;
+    count_ = 0;
     if (!holding_)
         endResetModel();
+}
+
+void TreeModel::trim() {
+    if (freed_.empty())
+        nodes_.resize(next_);
 }
 
 void TreeModel::setText(Node* node, const QString& text) {
@@ -95,12 +141,13 @@ void TreeModel::publish() {
         return;
     // Cleared first, so that nothing the reset sets off can publish again.
     holding_ = false;
+    trim(); // the tree is built: what the old one held past it goes
     beginResetModel();
     endResetModel();
 }
 
 QModelIndex TreeModel::indexOf(const Node* node) const {
-    if (!node || node == &root_ || holding_)
+    if (!node || node == root() || holding_)
         return {};
     return createIndex(node->row, 0, const_cast<Node*>(node));
 }
@@ -111,8 +158,8 @@ TreeModel::Node* TreeModel::nodeAt(const QModelIndex& index) const {
     return static_cast<Node*>(index.internalPointer());
 }
 
-bool TreeModel::isWithin(const Node* node, const Node* ancestor) {
-    for (; node; node = node->parent)
+bool TreeModel::isWithin(const Node* node, const Node* ancestor) const {
+    for (; node; node = parentOf(node))
         if (node == ancestor)
             return true;
     return false;
@@ -121,21 +168,21 @@ bool TreeModel::isWithin(const Node* node, const Node* ancestor) {
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || row < 0 || holding_)
         return {};
-    const Node* owner = parent.isValid() ? nodeAt(parent) : &root_;
+    const Node* owner = parent.isValid() ? nodeAt(parent) : root();
     if (row >= static_cast<int>(owner->children.size()))
         return {};
-    return createIndex(row, 0, owner->children[row].get());
+    return createIndex(row, 0, childAt(owner, row));
 }
 
 QModelIndex TreeModel::parent(const QModelIndex& child) const {
     const Node* node = nodeAt(child);
-    return node ? indexOf(node->parent) : QModelIndex();
+    return node ? indexOf(parentOf(node)) : QModelIndex();
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const {
     if (holding_ || parent.column() > 0)
         return 0;
-    const Node* owner = parent.isValid() ? nodeAt(parent) : &root_;
+    const Node* owner = parent.isValid() ? nodeAt(parent) : root();
     return static_cast<int>(owner->children.size());
 }
 

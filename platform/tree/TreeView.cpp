@@ -241,18 +241,18 @@ void TreeView::keyboardSearch(const QString& search) {
     if (root->children.empty())
         return;
     // Items in the order they are shown, skipping the contents of closed folders.
-    const auto next = [root](const TreeModel::Node* node) {
+    const auto next = [this, root](const TreeModel::Node* node) -> const TreeModel::Node* {
         if (node->expanded && !node->children.empty())
-            return node->children.front().get();
-        for (; node != root; node = node->parent) {
-            const auto& siblings = node->parent->children;
-            if (node->row + 1 < static_cast<int>(siblings.size()))
-                return siblings[node->row + 1].get();
+            return model_.childAt(node, 0);
+        for (; node != root; node = model_.parentOf(node)) {
+            const TreeModel::Node* parent = model_.parentOf(node);
+            if (node->row + 1 < static_cast<int>(parent->children.size()))
+                return model_.childAt(parent, node->row + 1);
         }
-        return root->children.front().get();
+        return model_.childAt(root, 0);
     };
     const TreeModel::Node* selected = model_.find(control_.selectedItem());
-    const TreeModel::Node* start = selected ? selected : root->children.front().get();
+    const TreeModel::Node* start = selected ? selected : model_.childAt(root, 0);
     if (selected && search_.size() == 1)
         start = next(start);
     const TreeModel::Node* node = start;

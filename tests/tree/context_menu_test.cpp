@@ -4,12 +4,17 @@
 
 #include "app/Hints.hpp"
 #include "model/DevicePath.hpp"
+#include "platform/device/Device.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
+#include "tests/support/TrashlessFileSystem.hpp"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;
@@ -210,6 +215,57 @@ private slots:
         QCOMPARE(f.prompts.messages()[0].text, "Delete Note: \n" + Root + "\\B\\c.pwi");
         QVERIFY(!f.device.exists(Root + "\\B\\c.pwi"));
         QVERIFY(!f.device.exists(Root + "\\B\\b.pwi"));
+    }
+
+    void withoutATrashDeleteRemovesForGoodOnlyOnceConfirmed_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("note, declined") << "A\\a.pwi" << int(pf::IdNo);
+        QTest::newRow("note, confirmed") << "A\\a.pwi" << int(pf::IdYes);
+        QTest::newRow("folder, declined") << "A" << int(pf::IdNo);
+        QTest::newRow("folder, confirmed") << "A" << int(pf::IdYes);
+    }
+    void withoutATrashDeleteRemovesForGoodOnlyOnceConfirmed() {
+        QFETCH(QString, held);
+        QFETCH(int, answer);
+        TreeFixture f;
+        QTemporaryDir top;
+        const testing_support::TrashlessFileSystem trashless(top.path().toStdString());
+        if (!trashless.isActive())
+            QSKIP("needs the right to mount a file system");
+        QVERIFY(pf::Device::open(trashless.inside()));
+        const auto fixtureDevice = qScopeGuard([&] { pf::Device::open(f.device.folder()); });
+        const std::filesystem::path folder = pf::Device::storageRoot() / "My Documents" / "A";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "a.pwi") << "a";
+        std::ofstream(folder / "keep.txt") << "k";
+        f.start();
+        const TreeItem item = f.at(held);
+        holdSelected(f, item, res::ID_DELETE, answer);
+
+        // The question is the one asked where a trash is at hand.
+        QCOMPARE(f.prompts.messages().size(), std::size_t(1));
+        QCOMPARE(f.prompts.messages()[0].text,
+                 held == "A" ? "Delete Folder: \n" + Root +
+                                   "\\A\nand its content?\nIt holds 1 note and 1 other file the "
+                                   "tree does not show, which go with it."
+                             : "Delete Note: \n" + Root + "\\A\\a.pwi");
+        if (answer == pf::IdNo) {
+            std::ifstream note(folder / "a.pwi"), other(folder / "keep.txt");
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(note), {}), std::string("a"));
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(other), {}), std::string("k"));
+            QVERIFY(f.tree().contains(item));
+        } else {
+            QVERIFY(!std::filesystem::exists(folder / "a.pwi"));
+            QCOMPARE(std::filesystem::exists(folder / "keep.txt"), held != "A");
+            QVERIFY(!f.tree().contains(item));
+        }
+        // No trash took it: the home trash is on another file system, none could be made at
+        // the top of this one.
+        std::error_code ec;
+        QVERIFY(std::filesystem::is_empty(f.device.trash() / "files", ec) || ec);
+        QVERIFY(
+            !std::filesystem::exists(trashless.top() / (".Trash-" + std::to_string(::getuid()))));
     }
 
     void deletingANewNoteNeverSavedTakesItsItem() {

@@ -96,6 +96,24 @@ private slots:
         QTRY_VERIFY(f.at("Made\\m.pwi") && f.at("Renamed\\r.pwi"));
     }
 
+    void aRefreshOfTheSameFoldersKeepsWatchingThem() {
+        TreeFixture f;
+        f.device.writeFile(Root + "\\A\\a.pwi");
+        f.start();
+        const pf::FolderWatcher& watcher = f.view().liveTree().watcher();
+        QCOMPARE(watcher.watchedCount(), 2);
+        f.view().Refresh();
+        f.view().Refresh();
+        QCOMPARE(watcher.watchedCount(), 2);
+        f.device.writeFile(Root + "\\A\\b.pwi");
+        f.device.writeFile(Root + "\\top.pwi");
+        QTRY_VERIFY(f.at("A\\b.pwi") && f.at("top.pwi"));
+        // A folder of the last Refresh is let go once a Refresh no longer finds it.
+        fs::remove_all(f.device.host(Root + "\\A"));
+        f.view().Refresh();
+        QCOMPARE(watcher.watchedCount(), 1);
+    }
+
     void theOpenNoteKeepsItsItemWhenItsFileGoes() {
         TreeFixture f;
         f.device.writeFile(Root + "\\open.pwi");

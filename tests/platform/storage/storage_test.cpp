@@ -269,9 +269,11 @@ void StorageTest::listReportsKindsFollowingLinks() {
 
 void StorageTest::listGivesNaturalOrder() {
     // Case does not count, numbers count by value, and the order is total and repeatable.
-    const QStringList expected{"a",          "B",         "c.pwi",   "File 1.pwi", "file 01.pwi",
-                               "File 2.pwi", "File 9",    "File 10", "file 10a",   "Folder",
-                               "Folder 2",   "Folder 10", "x9y",     "x10y",       "Zeta"};
+    // The signs beside the ASCII letters keep their places; letters past ASCII fold too.
+    const QStringList expected{"[x",          "a",          "B",         "c.pwi",   "File 1.pwi",
+                               "file 01.pwi", "File 2.pwi", "File 9",    "File 10", "file 10a",
+                               "Folder",      "Folder 2",   "Folder 10", "x9y",     "x10y",
+                               "Zeta",        "{x",         "élan",      "Émile"};
     device_->makeFolder("\\o");
     for (auto it = expected.rbegin(); it != expected.rend(); ++it) // creation order is reversed
         device_->writeFile("\\o\\" + *it);

@@ -203,6 +203,34 @@ private slots:
         QVERIFY(takeLog().isEmpty());
     }
 
+    void aRebuildTakesTheOldItemsRoomButNoneOfTheirHandles() {
+        tree->expand(a);
+        tree->expand(a2);
+        tree->setStateImage(a2, 2);
+        tree->deleteAllItems();
+        // The same shape again: the same slots, under new handles, with nothing of the old.
+        const TreeItem na = tree->insertItem("na");
+        const TreeItem na1 = tree->insertItem("na1", na);
+        const TreeItem na2 = tree->insertItem("na2", na);
+        QCOMPARE(na2.slot(), a2.slot());
+        for (const TreeItem old : {a, a1, a2, a2x, b, c}) {
+            QVERIFY(!tree->contains(old));
+            QCOMPARE(tree->itemText(old), QString());
+            QVERIFY(!tree->setStateImage(old, 1));
+            QVERIFY(old != na && old != na1 && old != na2);
+        }
+        QCOMPARE(tree->itemCount(), 3);
+        QCOMPARE(tree->childCount(na2), 0);
+        QCOMPARE(tree->stateImage(na2), 0);
+        QVERIFY(!tree->isExpanded(na));
+        QCOMPARE(tree->firstChild(), na);
+        QCOMPARE(tree->nextSibling(na), TreeItem());
+        QCOMPARE(tree->nextSibling(na1), na2);
+        QCOMPARE(tree->parentItem(na2), na);
+        QVERIFY(tree->selectItem(na2));
+        QCOMPARE(tree->hitTest(tree->itemRect(na2).center()), na2);
+    }
+
     void stateImagesAreKeptPerItem() {
         QCOMPARE(tree->stateImage(b), 0);
         QVERIFY(tree->setStateImage(b, 3));
