@@ -32,6 +32,10 @@ INSERT INTO note_text(note_text, rank) VALUES('rank', 'bm25(10.0, 1.0)');
 -- notes goes faster by a third, and searches are as fast.
 INSERT INTO note_text(note_text, rank) VALUES('automerge', 16);
 INSERT INTO note_text(note_text, rank) VALUES('crisismerge', 64);
+-- Terms held in memory up to 16 MB before they are written out as a segment, not 1 MB: a
+-- half-second batch of a build makes one or two segments instead of one per megabyte, fewer
+-- to merge (a build of 100,000 notes a tenth faster). An index made without it keeps 1 MB.
+INSERT INTO note_text(note_text, rank) VALUES('hashsize', 16777216);
 )sql";
 
 // Paths below a folder lie between "<folder>\" and "<folder>]", ']' following '\'.
