@@ -317,19 +317,25 @@ bool NoteIndex::beginBulk() {
     return true;
 }
 
-// Everything written is made durable (a synced checkpoint copies the log into the file and
-// fsyncs it, the earlier unsynced writes included) before the mark goes, in a synced commit of
-// its own.
+// Everything written is made durable before the mark goes, in a synced commit of its own: a
+// checkpoint copies the log into the file, then the file is fsynced, the earlier unsynced
+// writes of checkpoints included (a checkpoint with nothing left to copy fsyncs nothing).
 bool NoteIndex::endBulk() {
     if (!bulk_)
         return true;
     if (!exec("PRAGMA synchronous = NORMAL") ||
         !check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                          nullptr)) ||
-        !restoreVersion())
+        !syncFile() || !restoreVersion())
         return false;
     bulk_ = false;
     return true;
+}
+
+bool NoteIndex::syncFile() {
+    sqlite3_file* file = nullptr;
+    return check(sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file)) && file &&
+           file->pMethods && check(file->pMethods->xSync(file, SQLITE_SYNC_NORMAL));
 }
 
 bool NoteIndex::restoreVersion() {
