@@ -46,6 +46,7 @@ QPointF rotated(QPointF v, qreal angle) {
 void StrokeOutline::build(const Stroke& stroke, qreal deviceScale, const QRectF& clip) {
     deviceScale_ = deviceScale > 0 ? deviceScale : 1;
     minStep_ = 0.01 / deviceScale_;
+    leastCosineRadius_ = -1;
     points_.clear();
     ends_.clear();
     run_.clear();
@@ -190,44 +191,60 @@ void StrokeOutline::join(std::size_t j) {
 
 void StrokeOutline::evenJoin(QPointF p, QPointF na, QPointF nb, qreal r, qreal sine, qreal cosine,
                              qreal lengthA, qreal lengthB) {
-    const qreal halfCosine = std::sqrt(std::max(0.0, (1 + cosine) / 2));
-    const qreal halfSine = std::sqrt(std::max(0.0, (1 - cosine) / 2));
     // Turning left, the left edge is the inner one.
     const int inner = sine > 0 ? Left : Right, outer = 1 - inner;
     const qreal innerSide = inner == Left ? 1 : -1;
+    // On each side the two segments' edges meet on the bisector of the normals, r / cos of
+    // half the turn from the point, which is r (na + nb) / (1 + cosine); that is r tan of
+    // half the turn, `cut`, before and after the point along the segments.
+    const bool meet = cosine > -0.99;
+    const qreal reach = meet ? r / (1 + cosine) : 0;
+    const QPointF miter = reach * (na + nb);
+    const qreal cut = meet ? std::abs(sine) * reach : lengthA + lengthB;
 
-    // The inner edges of the two segments cross `cut` before and after the point, on the
-    // bisector of the normals: one point there, while it leaves the edges in order (after
-    // the last join's point on that side, before the next segment's end). Else the edge
-    // passes through the point itself, which winds no part of the outline backwards
+    // The inner side: one point where the edges meet, while it leaves the edge's points in
+    // order (after the last join's point on that side, before the next segment's end). Else
+    // the edge passes through the point itself, which winds no part of the outline backwards
     // however tight the turn.
     std::vector<QPointF>& in = inner == Left ? points_ : right_;
-    const qreal cut = halfCosine > 1e-6 ? r * halfSine / halfCosine : lengthA + lengthB;
     if (cut <= lengthA - taken_[inner] && cut <= lengthB) {
-        in.push_back(p + innerSide * (r / (2 * halfCosine * halfCosine)) * (na + nb));
+        in.push_back(p + innerSide * miter);
         taken_[inner] = cut;
     } else {
         in.insert(in.end(), {p + innerSide * r * na, p, p + innerSide * r * nb});
         taken_[inner] = 0;
     }
-    taken_[outer] = -roundCorner(inner == Left ? right_ : points_, p, -innerSide * na,
-                                 -innerSide * nb, r, sine, halfCosine, halfSine);
+    std::vector<QPointF>& out = inner == Left ? right_ : points_;
+    if (meet && (1 + cosine) / 2 >= leastCosine2(r)) {
+        // The outer edges meet within the tolerance of the round.
+        out.push_back(p - innerSide * miter);
+        taken_[outer] = -cut;
+        return;
+    }
+    taken_[outer] = -roundCorner(out, p, -innerSide * na, -innerSide * nb, r, sine, cosine);
+}
+
+qreal StrokeOutline::leastCosine2(qreal r) {
+    // The edges of a polygon round a circle of radius r, whose corners stand off it by at most
+    // the tolerance, turn by at most twice the angle whose cosine is r / (r + Tolerance), in
+    // device pixels; and by at most 120 degrees. Squared, for this radius and the last.
+    if (r != leastCosineRadius_) {
+        const qreal rd = r * deviceScale_;
+        const qreal c = std::max(rd / (rd + Tolerance), 0.5);
+        leastCosineRadius_ = r;
+        leastCosine2_ = c * c;
+    }
+    return leastCosine2_;
 }
 
 qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, QPointF p, QPointF from, QPointF to,
-                                 qreal r, qreal sine, qreal halfCosine, qreal halfSine) const {
-    // The arc from `from` to `to` by points whose edges touch it, each edge standing off
-    // it by at most the tolerance at its ends: k points, each turning by a kth of the angle.
-    const qreal rd = r * deviceScale_;
-    const qreal leastCosine = std::max(rd / (rd + Tolerance), 0.5);
-    if (halfCosine >= leastCosine) {
-        // The two edges meet within the tolerance of the round.
-        out.push_back(p + (r / (2 * halfCosine * halfCosine)) * (from + to));
-        return r * halfSine / halfCosine;
-    }
+                                 qreal r, qreal sine, qreal cosine) {
+    // The arc from `from` to `to` by points whose edges touch it, turning by equal steps.
+    const qreal leastCosine = std::sqrt(leastCosine2(r));
+    const qreal halfCosine = std::sqrt(std::max(0.0, (1 + cosine) / 2));
     const qreal quarterCosine = std::sqrt((1 + halfCosine) / 2);
     if (quarterCosine >= leastCosine) {
-        // Half way round; a turn right back goes round the way its sign says.
+        // Two points; half way round, a turn right back goes round the way its sign says.
         const QPointF middle =
             halfCosine > 1e-6 ? (from + to) / (2 * halfCosine) : (sine > 0 ? 1 : -1) * normal(from);
         const qreal reach = r / (2 * quarterCosine * quarterCosine);
@@ -235,6 +252,7 @@ qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, QPointF p, QPointF f
         out.push_back(p + reach * (middle + to));
         return r * std::sqrt((1 - halfCosine) / 2) / quarterCosine;
     }
+    const qreal halfSine = std::sqrt(std::max(0.0, (1 - cosine) / 2));
     const qreal angle = 2 * std::atan2(halfSine, halfCosine);
     const int steps = int(std::ceil(angle / (2 * std::acos(leastCosine))));
     const qreal step = (sine > 0 ? angle : -angle) / steps;

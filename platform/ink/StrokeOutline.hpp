@@ -46,11 +46,14 @@ private:
     /// the cosine and sine of the turn between them and their lengths.
     void evenJoin(QPointF at, QPointF na, QPointF nb, qreal radius, qreal sine, qreal cosine,
                   qreal lengthA, qreal lengthB);
+    /// The square of the least cosine of half the turn at a corner of a polygon round a circle
+    /// of `radius` that keeps within the tolerance.
+    qreal leastCosine2(qreal radius);
     /// Adds the outer side of a round join of `radius` about `at`, from the unit vector `from`
-    /// to `to` (half the turn's cosine and sine given); returns how far before the next
-    /// segment's start its last point lies.
+    /// to `to` (the turn's sine and cosine given) in two or more points; returns how far before
+    /// the next segment's start its last point lies.
     qreal roundCorner(std::vector<QPointF>& out, QPointF at, QPointF from, QPointF to, qreal radius,
-                      qreal sine, qreal halfCosine, qreal halfSine) const;
+                      qreal sine, qreal cosine);
     void widthChange(QPointF at, QPointF direction, qreal from, qreal to, qreal side,
                      std::vector<QPointF>& out) const;
     /// Points of the arc about `centre` from the unit vector `from` turned by `angle`; the
@@ -60,6 +63,8 @@ private:
 
     qreal deviceScale_ = 1;
     qreal minStep_ = 0;
+    qreal leastCosineRadius_ = -1;
+    qreal leastCosine2_ = 0;
     std::vector<Vertex> run_;
     std::vector<Segment> segments_;
     enum Side { Left, Right };
