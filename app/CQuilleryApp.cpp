@@ -40,6 +40,17 @@ QString reasonFor(const std::error_code& why) {
     return QStringLiteral("it cannot be created (%1)").arg(QString::fromStdString(why.message()));
 }
 
+// What a start on a storage whose link leads nowhere says instead of opening the window.
+QString danglingLinkMessage(const pf::Device::DanglingLink& dangling) {
+    return QStringLiteral("Quillery cannot start: \"%1\" is a link to the folder \"%2\", "
+                          "which is missing (not mounted, or not synced yet?).\n"
+                          "Your notes are not lost: Quillery left the link as it is and "
+                          "changed nothing. Make the folder available again, or point the "
+                          "link at it, and start Quillery again.")
+        .arg(QString::fromStdString(dangling.link.string()),
+             QString::fromStdString(dangling.target.string()));
+}
+
 // --export NOTE OUT: drawn off screen, so it runs without a display.
 int exportNote(int argc, char** argv, const CommandLine& line) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -130,6 +141,14 @@ void CQuilleryApp::OpenNoteFile(const QString& file, const QString& workingFolde
 }
 
 bool CQuilleryApp::initInstance() {
+    // The notes are behind a link whose folder is gone: the tree would show none, and the
+    // settings (the open note among them) would be written as if there were none.
+    if (const auto dangling = pf::Device::danglingStorageLink(pf::Device::folder())) {
+        const QString message = danglingLinkMessage(*dangling);
+        QTextStream(stderr) << message << "\n";
+        pf::Prompts::messageBox(message, pf::MessageButtons::Ok, pf::MessageIcon::Error);
+        return false;
+    }
     setRegistryKey(QStringLiteral("Orvanel Quillery"));
     res::initPictures();
     pf::SingleDocTemplate::Resources resources{

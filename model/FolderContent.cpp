@@ -10,6 +10,8 @@ void count(const QString& path, FolderContent& content) {
     const auto entries = pf::Storage::list(path);
     if (!entries)
         return;
+    // Files no device path can name are not listed, yet deleting the folder takes them too.
+    content.otherFiles += pf::Storage::unlistedEntries(path);
     for (const pf::Storage::Entry& entry : *entries) {
         if (entry.kind == pf::Storage::Kind::Folder && !entry.link)
             count(DevicePath(path).child(entry.name).toString(), content);

@@ -11,6 +11,9 @@ namespace {
 // "QIDX": tells this program's index from any other SQLite file.
 constexpr int ApplicationId = 0x51494458;
 constexpr int LayoutVersion = 1;
+// The version an index has while a bulk build writes it without fsync: not the layout's, so a
+// file that a crash left with it is taken for a foreign one and replaced.
+constexpr int UnfinishedVersion = 0x10000 + LayoutVersion;
 constexpr int BusyTimeoutMs = 2000;
 // Words around the matches in a result's context line.
 constexpr int ContextWords = 12;
@@ -34,9 +37,15 @@ INSERT INTO note_text(note_text, rank) VALUES('crisismerge', 64);
 // Paths below a folder lie between "<folder>\" and "<folder>]", ']' following '\'.
 const char* const SelectStampsBelow = "SELECT path, size, modified FROM note "
                                       "WHERE path = ?1 OR (path >= ?2 AND path < ?3)";
-const char* const UpsertNote =
-    "INSERT INTO note(path, size, modified, readable) VALUES(?1, ?2, ?3, ?4) "
-    "ON CONFLICT(path) DO UPDATE SET size = ?2, modified = ?3, readable = ?4 RETURNING id";
+// A note's row is written by plain statements, never by an upsert with RETURNING: a statement
+// that may need a statement journal opens a savepoint, which makes FTS5 write the terms it holds
+// in memory out as a segment of its own. Between the inserts of a build that is a segment per
+// note, and the build three times slower for the merging of them.
+const char* const SelectNoteId = "SELECT id FROM note WHERE path = ?1";
+const char* const UpdateNote =
+    "UPDATE note SET size = ?2, modified = ?3, readable = ?4 WHERE id = ?1";
+const char* const InsertNote =
+    "INSERT INTO note(path, size, modified, readable) VALUES(?1, ?2, ?3, ?4)";
 const char* const DeleteText = "DELETE FROM note_text WHERE rowid = ?1";
 const char* const InsertText = "INSERT INTO note_text(rowid, name, body) VALUES(?1, ?2, ?3)";
 const char* const DeleteTextBelow = "DELETE FROM note_text WHERE rowid IN (SELECT id FROM note "
@@ -178,6 +187,9 @@ bool NoteIndex::connect() {
 }
 
 void NoteIndex::close() {
+    if (bulk_ && !damaged_)
+        endBulk();
+    bulk_ = false;
     for (sqlite3_stmt* statement : std::as_const(statements_))
         sqlite3_finalize(statement);
     statements_.clear();
@@ -281,6 +293,49 @@ QHash<QString, pf::Storage::Stamp> NoteIndex::stamps(const QString& path) {
     return stamps;
 }
 
+// The mark is set, then made durable in the database file itself by a synced checkpoint:
+// every copy of the file's first page written after it (by the unsynced writes that follow, in
+// the write-ahead log or the file) carries the mark too, whichever of them a crash leaves.
+bool NoteIndex::beginBulk() {
+    if (bulk_)
+        return true;
+    const QByteArray mark =
+        QByteArrayLiteral("PRAGMA user_version = ") + QByteArray::number(UnfinishedVersion);
+    if (!exec(mark.constData()))
+        return false;
+    if (!check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr)) ||
+        !exec("PRAGMA synchronous = OFF")) {
+        restoreVersion();
+        return false;
+    }
+    bulk_ = true;
+    return true;
+}
+
+// Everything written is made durable (a synced checkpoint copies the log into the file and
+// fsyncs it, the earlier unsynced writes included) before the mark goes, in a synced commit of
+// its own.
+bool NoteIndex::endBulk() {
+    if (!bulk_)
+        return true;
+    if (!exec("PRAGMA synchronous = NORMAL") ||
+        !check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr)) ||
+        !restoreVersion())
+        return false;
+    bulk_ = false;
+    return true;
+}
+
+bool NoteIndex::restoreVersion() {
+    const QByteArray version =
+        QByteArrayLiteral("PRAGMA synchronous = FULL; PRAGMA user_version = ") +
+        QByteArray::number(LayoutVersion);
+    const bool restored = exec(version.constData());
+    return exec("PRAGMA synchronous = NORMAL") && restored;
+}
+
 bool NoteIndex::begin() {
     return exec("BEGIN");
 }
@@ -312,17 +367,38 @@ bool NoteIndex::putUnreadable(const QString& path, pf::Storage::Stamp stamp) {
 
 std::optional<qint64> NoteIndex::upsertNote(const QString& path, pf::Storage::Stamp stamp,
                                             bool readable) {
-    Query upsert(*this, UpsertNote);
-    if (!upsert.isValid())
+    std::optional<qint64> id;
+    {
+        Query select(*this, SelectNoteId);
+        if (!select.isValid())
+            return std::nullopt;
+        bindText(select.get(), 1, path);
+        if (select.next())
+            id = sqlite3_column_int64(select.get(), 0);
+        else if (select.failed())
+            return std::nullopt;
+    }
+    if (!id) {
+        // A new note: it has no indexed text to clear.
+        Query insert(*this, InsertNote);
+        if (!insert.isValid())
+            return std::nullopt;
+        bindText(insert.get(), 1, path);
+        sqlite3_bind_int64(insert.get(), 2, stamp.size);
+        sqlite3_bind_int64(insert.get(), 3, stamp.modifiedNs);
+        sqlite3_bind_int(insert.get(), 4, readable ? 1 : 0);
+        if (!insert.run())
+            return std::nullopt;
+        return sqlite3_last_insert_rowid(db_);
+    }
+    Query update(*this, UpdateNote);
+    if (!update.isValid())
         return std::nullopt;
-    bindText(upsert.get(), 1, path);
-    sqlite3_bind_int64(upsert.get(), 2, stamp.size);
-    sqlite3_bind_int64(upsert.get(), 3, stamp.modifiedNs);
-    sqlite3_bind_int(upsert.get(), 4, readable ? 1 : 0);
-    if (!upsert.next())
-        return std::nullopt;
-    const qint64 id = sqlite3_column_int64(upsert.get(), 0);
-    if (upsert.next() || upsert.failed() || !removeText(id))
+    sqlite3_bind_int64(update.get(), 1, *id);
+    sqlite3_bind_int64(update.get(), 2, stamp.size);
+    sqlite3_bind_int64(update.get(), 3, stamp.modifiedNs);
+    sqlite3_bind_int(update.get(), 4, readable ? 1 : 0);
+    if (!update.run() || !removeText(*id))
         return std::nullopt;
     return id;
 }

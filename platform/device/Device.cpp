@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -17,8 +18,13 @@ bool Device::created_ = false;
 
 bool Device::open(const std::filesystem::path& folder, std::error_code* why) {
     std::error_code ec;
-    const bool existed = std::filesystem::exists(folder / "Storage", ec);
-    std::filesystem::create_directories(folder / "Storage" / "My Documents", ec);
+    std::error_code missing;
+    // A link counts as there, even one that leads nowhere: no welcome note is written through it.
+    const bool existed =
+        std::filesystem::exists(std::filesystem::symlink_status(folder / "Storage", missing));
+    // A folder made in place of a link's missing target would hide where the notes are.
+    if (!danglingStorageLink(folder))
+        std::filesystem::create_directories(folder / "Storage" / "My Documents", ec);
     // A folder that is there but cannot be written to cannot hold settings or notes either.
     if (!ec && ::access(folder.c_str(), W_OK | X_OK) != 0)
         ec = std::error_code(errno, std::generic_category());
@@ -32,6 +38,23 @@ bool Device::open(const std::filesystem::path& folder, std::error_code* why) {
         current_ = folder;
     created_ = !existed;
     return true;
+}
+
+std::optional<Device::DanglingLink>
+Device::danglingStorageLink(const std::filesystem::path& folder) {
+    for (const std::filesystem::path& link :
+         {folder / "Storage", folder / "Storage" / "My Documents"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(link, ec))
+            continue;
+        struct stat target {};
+        if (::stat(link.c_str(), &target) == 0 ||
+            (errno != ENOENT && errno != ENOTDIR && errno != ELOOP))
+            continue;
+        const std::filesystem::path to = std::filesystem::read_symlink(link, ec);
+        return DanglingLink{link, (link.parent_path() / to).lexically_normal()};
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path Device::defaultFolder() {

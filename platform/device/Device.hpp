@@ -18,8 +18,19 @@ class Device {
 public:
     /// Uses `folder` as the device folder, creating it with `Storage/My Documents` when new.
     /// Returns false when the folder cannot be created or used, with the reason in `why`
-    /// (ENOTDIR: something else is there; EACCES: no permission) when given.
+    /// (ENOTDIR: something else is there; EACCES: no permission) when given. When a link
+    /// there leads nowhere (see danglingStorageLink), nothing is created in its place.
     static bool open(const std::filesystem::path& folder, std::error_code* why = nullptr);
+
+    /// A symbolic link of the device folder whose target is missing.
+    struct DanglingLink {
+        std::filesystem::path link;
+        /// Where the link leads, made absolute.
+        std::filesystem::path target;
+    };
+    /// `Storage` or `Storage/My Documents` of the device folder `folder` when it is a link
+    /// that leads nowhere, as a link to an unmounted or not yet synced folder does.
+    static std::optional<DanglingLink> danglingStorageLink(const std::filesystem::path& folder);
 
     /// `$XDG_DATA_HOME/Quillery`, or `~/.local/share/Quillery` when the variable is unset.
     static std::filesystem::path defaultFolder();

@@ -70,8 +70,18 @@ public:
     /// Strokes held elsewhere, in drawing order.
     using Strokes = std::span<const Stroke* const>;
     /// Encodes the note with `strokes` in place of content.strokes (which is not read), so
-    /// strokes an editor holds are written without first being copied into a NoteContent.
-    static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink);
+    /// strokes an editor holds are written without first being copied into a NoteContent. The
+    /// pieces are up to `pieceBytes` long (taken as kSinkPieceBytes when less); a note shorter
+    /// than that by kSinkPieceBytes comes in one piece. The bytes are the same whatever the
+    /// length of the pieces.
+    static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink,
+                              qsizetype pieceBytes = kSinkPieceBytes);
+
+    /// How far a note goes on, as far as its first bytes `prefix` tell: the end of the last chunk
+    /// whose length has arrived, which may lie beyond the prefix. `from` is what an earlier call
+    /// on a shorter prefix returned (or 0), so that bytes arriving piece by piece are scanned
+    /// once. A reader sizes its buffer by it; nothing is checked here.
+    static std::int64_t announcedLength(QByteArrayView prefix, std::int64_t from = 0);
 
     /// The note the bytes hold; 0 bytes are the empty note. On failure `error` (when given)
     /// says why.

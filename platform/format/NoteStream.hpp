@@ -40,7 +40,9 @@ std::optional<NoteContent> readFromStream(EditStream& stream);
 /// Pushes the note's bytes through the stream's callback, taking as many as it accepts each
 /// time. Returns false, with the stream's error set, when the callback fails or stalls.
 bool writeToStream(const NoteContent& content, EditStream& stream);
-/// The same with `strokes` in place of content.strokes, which is not read.
-bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream);
+/// The same with `strokes` in place of content.strokes, which is not read, offering the
+/// callback pieces of up to `pieceBytes` (see NoteCodec::encode).
+bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream,
+                   qsizetype pieceBytes = NoteCodec::kSinkPieceBytes);
 
 } // namespace pf::ink

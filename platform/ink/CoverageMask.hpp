@@ -2,8 +2,8 @@
 
 #include <QImage>
 #include <QPointF>
-#include <QPolygonF>
 #include <QRect>
+#include <span>
 #include <vector>
 
 namespace pf::ink {
@@ -17,7 +17,7 @@ public:
     explicit CoverageMask(QSize size);
 
     /// Adds `polygon` (closed), mapped by x * scale + offset.x(), y * scale + offset.y().
-    void add(const QPolygonF& polygon, qreal scale, QPointF offset);
+    void add(std::span<const QPointF> polygon, qreal scale, QPointF offset);
     /// Blends `premultiplied` (an ARGB colour) over `image` by the coverage of what was
     /// added, within `clip`, and empties the mask for the next fill.
     void fillInto(QImage& image, QRgb premultiplied, const QRect& clip);

@@ -40,8 +40,9 @@ void lowerThreadPriority() {
 } // namespace
 
 InkCache::InkCache() {
-    // One core is left to the window's own thread.
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    // A thread for every core: the pool's threads give way to the window's (their priority
+    // is lowered), which is idle while it waits for tiles.
+    pool_.setMaxThreadCount(QThread::idealThreadCount());
 }
 
 InkCache::~InkCache() {
@@ -133,8 +134,8 @@ void InkCache::drawStroke(QImage& image, QPoint origin, qreal deviceScale, const
     outline.build(stroke, deviceScale,
                   QRectF(device.topLeft() / deviceScale, device.size() / deviceScale));
     const QPointF offset = -QPointF(origin);
-    for (const QPolygonF& polygon : outline.polygons())
-        mask.add(polygon, deviceScale, offset);
+    for (std::size_t i = 0; i < outline.count(); ++i)
+        mask.add(outline.polygon(i), deviceScale, offset);
     mask.fillInto(image, qPremultiply(stroke.color), clip);
 }
 

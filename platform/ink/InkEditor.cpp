@@ -39,6 +39,10 @@ constexpr int ReadSpaceProperty = QTextFormat::UserProperty + 2;
 constexpr int ShownSpaceProperty = QTextFormat::UserProperty + 3;
 // Where a pasted copy lands when the original is still in place.
 const QPointF PasteOffset(16, 16);
+// The longest piece stream-out offers: a note of a few megabytes goes to its file in one
+// write. Saves measured with 64 KiB pieces spent a third more time in the kernel writing,
+// syncing and later freeing the file's pages than the same bytes written at once.
+constexpr qsizetype StreamOutPieceBytes = qsizetype{4} << 20;
 
 bool isFinite(const Stroke& s) {
     return std::isfinite(s.width) && std::all_of(s.points.begin(), s.points.end(), [](auto& p) {
@@ -131,7 +135,7 @@ bool InkEditor::streamOut(quint32 flags, EditStream& stream) {
     }
     // The strokes are written from the layer where they are held, not copied out first.
     const std::vector<const Stroke*> strokes = strokesToWrite();
-    return writeToStream(contentWithoutStrokes(), strokes, stream);
+    return writeToStream(contentWithoutStrokes(), strokes, stream, StreamOutPieceBytes);
 }
 
 void InkEditor::setContent(const NoteContent& note) {

@@ -3,7 +3,6 @@
 #include "platform/format/NoteContent.hpp"
 
 #include <QPointF>
-#include <QPolygonF>
 #include <QRectF>
 #include <span>
 #include <vector>
@@ -13,14 +12,18 @@ namespace pf::ink {
 /// The area a stroke's line covers, as polygons to fill with the winding rule: the line's two
 /// edges offset from its flattened curve by half the width at each point, with round joins,
 /// caps and width changes, so one fill without a pen paints what a round pen along the
-/// curve would. Folds on the inner side of tight turns wind the same way as the rest and fill.
+/// curve would. Every part of the outline winds the same way, so where parts overlap (folds
+/// on the inner side of tight turns, a line crossing itself) their windings add up and fill.
 class StrokeOutline {
 public:
     /// Builds the outline of the pieces of `stroke` that meet `clip` (page units), flattened
     /// finely enough for `deviceScale` device pixels per page unit. A run of pieces that the
-    /// clip cuts gives one polygon; `polygons` is refilled (its storage kept for reuse).
+    /// clip cuts gives one polygon; the polygons are refilled (their storage kept for reuse).
     void build(const Stroke& stroke, qreal deviceScale, const QRectF& clip);
-    std::span<const QPolygonF> polygons() const { return {polygons_.data(), used_}; }
+    /// How many polygons the last build gave.
+    std::size_t count() const { return ends_.size(); }
+    /// Polygon `i` (closed: its last point joins its first), in page units.
+    std::span<const QPointF> polygon(std::size_t i) const;
 
 private:
     /// A point of the flattened curve and the half width of the segment that ends there
@@ -29,10 +32,28 @@ private:
         QPointF at;
         qreal radius;
     };
+    /// The segment from one vertex of the run to the next.
+    struct Segment {
+        QPointF direction; ///< of unit length
+        qreal length;
+    };
     void addPiece(QPointF start, QPointF control, QPointF end, qreal radius);
     void addVertex(QPointF at, qreal radius);
     void finishRun();
-    void join(std::size_t i, qreal& tightTurn);
+    /// The join at vertex `i` of the run, between the segments before and after it.
+    void join(std::size_t i);
+    /// The join at `at` of two segments of half width `radius`, with normals `na` and `nb`,
+    /// the cosine and sine of the turn between them and their lengths.
+    void evenJoin(QPointF at, QPointF na, QPointF nb, qreal radius, qreal sine, qreal cosine,
+                  qreal lengthA, qreal lengthB);
+    /// The square of the least cosine of half the turn at a corner of a polygon round a circle
+    /// of `radius` that keeps within the tolerance.
+    qreal leastCosine2(qreal radius);
+    /// Adds the outer side of a round join of `radius` about `at`, from the unit vector `from`
+    /// to `to` (the turn's sine and cosine given) in two or more points; returns how far before
+    /// the next segment's start its last point lies.
+    qreal roundCorner(std::vector<QPointF>& out, QPointF at, QPointF from, QPointF to, qreal radius,
+                      qreal sine, qreal cosine);
     void widthChange(QPointF at, QPointF direction, qreal from, qreal to, qreal side,
                      std::vector<QPointF>& out) const;
     /// Points of the arc about `centre` from the unit vector `from` turned by `angle`; the
@@ -42,10 +63,19 @@ private:
 
     qreal deviceScale_ = 1;
     qreal minStep_ = 0;
+    qreal leastCosineRadius_ = -1;
+    qreal leastCosine2_ = 0;
     std::vector<Vertex> run_;
-    std::vector<QPointF> left_, right_;
-    std::vector<QPolygonF> polygons_;
-    std::size_t used_ = 0;
+    std::vector<Segment> segments_;
+    enum Side { Left, Right };
+    /// The polygons one after another, the run's left edge growing at the end; `ends_` where
+    /// each polygon ends.
+    std::vector<QPointF> points_;
+    std::vector<std::size_t> ends_;
+    /// The run's right edge, added to the polygon backwards when the run ends.
+    std::vector<QPointF> right_;
+    /// How far along the segment the last join began each edge's line, on each side.
+    qreal taken_[2] = {0, 0};
 };
 
 } // namespace pf::ink

@@ -25,8 +25,10 @@ void fill(QPainter& painter, const Stroke& stroke, const QRectF& clip) {
     outline.build(stroke, deviceScale(painter), clip);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(stroke.color));
-    for (const QPolygonF& polygon : outline.polygons())
-        painter.drawPolygon(polygon, Qt::WindingFill);
+    for (std::size_t i = 0; i < outline.count(); ++i) {
+        const std::span<const QPointF> polygon = outline.polygon(i);
+        painter.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill);
+    }
 }
 
 qreal distanceToSegment(QPointF p, QPointF a, QPointF b) {

@@ -324,6 +324,53 @@ std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry> entries)
     return entries;
 }
 
+// Calls `visit` with every entry but "." and ".." of the folder open at `fd`, read with
+// getdents64 through `buffer`; false (errno set) when the folder cannot be read.
+template <typename Visit>
+bool forEachEntry(int fd, char* buffer, std::size_t size, const Visit& visit) {
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer, size);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (!isDot(entry->d_name))
+                visit(*entry);
+        }
+    }
+}
+
+int countAllInside(int fd);
+
+// 1 for the entry of the folder open at `folder`, or, for a folder (never a link to one),
+// what it holds all the way down.
+int countEntry(int folder, const dirent64& entry) {
+    bool isFolder = entry.d_type == DT_DIR;
+    if (entry.d_type == DT_UNKNOWN) {
+        struct stat st {};
+        isFolder =
+            ::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!isFolder)
+        return 1;
+    const UniqueFd inside(
+        ::openat(folder, entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return inside.isValid() ? countAllInside(inside.get()) : 0;
+}
+
+// Every entry below the folder open at `fd` but the folders themselves. The buffer lives on
+// the heap, so a deep tree cannot use up the stack.
+int countAllInside(int fd) {
+    std::vector<char> buffer(8 * 1024);
+    int count = 0;
+    forEachEntry(fd, buffer.data(), buffer.size(),
+                 [&](const dirent64& entry) { count += countEntry(fd, entry); });
+    return count;
+}
+
 // The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
 // the same folder for listing the folders inside it.
 std::optional<std::vector<Storage::Entry>>
@@ -340,34 +387,22 @@ listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::En
     // duplicate, no directory stream with its own checks.
     std::vector<Storage::Entry> entries;
     alignas(dirent64) char buffer[32 * 1024];
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            fail();
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        // Room for the whole batch at once: most folders come in one.
-        long batch = 0;
-        for (long at = 0; at < got; at += reinterpret_cast<const dirent64*>(buffer + at)->d_reclen)
-            ++batch;
-        entries.reserve(entries.size() + static_cast<std::size_t>(batch));
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            if (isDot(entry->d_name) || AtomicFile::isTemporaryName(entry->d_name))
-                continue;
-            Storage::Entry listedEntry{QString(), Storage::Kind::Other};
-            classify(fd.get(), entry->d_name, entry->d_type, listedEntry);
-            if (wanted && !wanted(entry->d_name, listedEntry.kind))
-                continue;
-            std::optional<QString> name = deviceName(entry->d_name);
-            if (!name)
-                continue;
-            listedEntry.name = std::move(*name);
-            entries.push_back(std::move(listedEntry));
-        }
+    const bool read = forEachEntry(fd.get(), buffer, sizeof buffer, [&](const dirent64& entry) {
+        if (AtomicFile::isTemporaryName(entry.d_name))
+            return;
+        Storage::Entry listedEntry{QString(), Storage::Kind::Other};
+        classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
+        if (wanted && !wanted(entry.d_name, listedEntry.kind))
+            return;
+        std::optional<QString> name = deviceName(entry.d_name);
+        if (!name)
+            return;
+        listedEntry.name = std::move(*name);
+        entries.push_back(std::move(listedEntry));
+    });
+    if (!read) {
+        fail();
+        return std::nullopt;
     }
     if (keepOpen)
         *keepOpen = std::move(fd);
@@ -383,6 +418,25 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, 
     if (!parsed)
         return std::nullopt;
     return listOpened(parsed->openFolder(), listed, keepOpen, wanted);
+}
+
+int Storage::unlistedEntries(const QString& folder) {
+    const std::optional<StoragePath> parsed = parse(folder);
+    if (!parsed)
+        return 0;
+    const UniqueFd fd = parsed->openFolder();
+    if (!fd.isValid()) {
+        fail();
+        return 0;
+    }
+    int count = 0;
+    alignas(dirent64) char buffer[4 * 1024];
+    const bool read = forEachEntry(fd.get(), buffer, sizeof buffer, [&](const dirent64& entry) {
+        if (!AtomicFile::isTemporaryName(entry.d_name) && !deviceName(entry.d_name))
+            count += countEntry(fd.get(), entry);
+    });
+    read ? succeed() : fail();
+    return count;
 }
 
 int Storage::openFoldersAllowed() {

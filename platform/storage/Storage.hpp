@@ -75,6 +75,10 @@ public:
     static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
                                                   UniqueFd* keepOpen = nullptr,
                                                   EntryFilter wanted = nullptr);
+    /// How many entries of `folder` list() leaves out because no device path can name them
+    /// (bytes that are not UTF-8, a backslash), counting for such a folder what it holds all
+    /// the way down instead; a link is one entry, never followed. 0 when nothing can be read.
+    static int unlistedEntries(const QString& folder);
     /// Lists the folder `name` inside the folder `parent` holds open (as `keepOpen` of a
     /// listing gives it), without walking down from the storage root again: a scan of a
     /// whole tree stays linear in its depth. `name` is one component of a device path; a link

@@ -1,12 +1,14 @@
 // Start-up, the preferences and closing in order, on a device folder of the test's own.
 #include "app/Hints.hpp"
 #include "notepane/CNotesPreview.hpp"
+#include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/registry/Registry.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
+#include "tests/support/SqliteLockHolder.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
@@ -152,6 +154,34 @@ private slots:
         std::ifstream in(device.folder() / "registry.db", std::ios::binary);
         const std::string after((std::istreambuf_iterator<char>(in)), {});
         QCOMPARE(QByteArray::fromStdString(after), garbage);
+    }
+
+    // Another program holds the store past the wait, readers locked out: the start runs on the
+    // defaults and says so once, and what the store held stays for the next start.
+    void aStoreHeldByAnotherProgramPastTheWaitGivesTheDefaults() {
+        TempDevice device;
+        {
+            CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
+            QVERIFY(key.WriteString(QStringLiteral("NewNoteZoom"), QStringLiteral("150%")));
+        }
+        testing_support::ScriptedPrompts prompts;
+        prompts.answerMessage(pf::IdOk);
+        testing_support::SqliteLockHolder other(pf::Device::registryFile(),
+                                                testing_support::SqliteLockHolder::Keeps::Everyone);
+        QVERIFY(other.isHeld());
+        RunningApp app;
+        QVERIFY(app.start());
+        QVERIFY(prompts.allAnswered());
+        QCOMPARE(prompts.messages().size(), std::size_t(1));
+        QCOMPARE(prompts.messages()[0].text,
+                 QStringLiteral("The settings store cannot be opened, so settings will not be "
+                                "kept: Quillery runs on its default settings."));
+        QCOMPARE(app.doc()->NewNoteZoom, QStringLiteral("200"));
+        other.release();
+        QCOMPARE(stored(QStringLiteral("NewNoteZoom"))->bytes, utf16z(QStringLiteral("150%")));
+        QVERIFY(!stored(QStringLiteral("AutoSave")));
+        app.close();
+        QCOMPARE(prompts.messages().size(), std::size_t(1));
     }
 
     void mainWindowShowsTheCommandBarAndTheNotePaneAboveTheTree() {

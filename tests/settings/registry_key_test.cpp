@@ -2,13 +2,17 @@
 #include "platform/registry/Registry.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/FailingSqlite.hpp"
+#include "tests/support/SqliteLockHolder.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QTest>
 #include <QtEndian>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using pf::Registry;
@@ -289,6 +293,43 @@ private slots:
             QCOMPARE(key->ReadDword(u"Value"_s, 1), 7u);
         else
             QCOMPARE(key->ReadString(u"Value"_s, u"default"_s), u"kept"_s);
+    }
+
+    // Another program in the middle of a write for longer than the wait: this one's writes
+    // fail whole, its reads go on, and the store holds what it held.
+    void writesFailWholeWhileAnotherProgramHoldsTheStorePastTheWait() {
+        auto key = openKey();
+        QVERIFY(key->WriteString(u"B"_s, u"old"_s));
+        testing_support::SqliteLockHolder other(pf::Device::registryFile(),
+                                                testing_support::SqliteLockHolder::Keeps::Writing);
+        QVERIFY(other.isHeld());
+        QCOMPARE(key->ReadString(u"B"_s, u"default"_s), u"old"_s);
+        QVERIFY(!key->WriteAll({CRegistryKey::StringValue(u"A"_s, u"a"_s),
+                                CRegistryKey::StringValue(u"B"_s, u"new"_s)}));
+        other.release();
+        QVERIFY(!stored(u"A"_s).exists);
+        QCOMPARE(stored(u"B"_s).bytes, utf16le(u"old"_s) + QByteArray(2, '\0'));
+        QVERIFY(key->WriteString(u"B"_s, u"new"_s));
+        QCOMPARE(key->ReadString(u"B"_s, u"default"_s), u"new"_s);
+    }
+
+    // Another program that ends its write within the wait: this one waits for it, then writes.
+    void aWriteWaitsForAnotherProgramThatFinishesWithinTheWait() {
+        auto key = openKey();
+        std::promise<bool> taken;
+        std::thread other([&taken] {
+            testing_support::SqliteLockHolder lock(
+                pf::Device::registryFile(), testing_support::SqliteLockHolder::Keeps::Everyone);
+            taken.set_value(lock.isHeld());
+            // The other program's write takes a moment, far less than the wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        const bool held = taken.get_future().get();
+        const bool written = key->WriteString(u"A"_s, u"a"_s);
+        other.join();
+        QVERIFY(held);
+        QVERIFY(written);
+        QCOMPARE(stored(u"A"_s).bytes, utf16le(u"a"_s) + QByteArray(2, '\0'));
     }
 
     void writeAllStoresEveryValueOrNone() {

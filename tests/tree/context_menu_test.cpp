@@ -4,12 +4,17 @@
 
 #include "app/Hints.hpp"
 #include "model/DevicePath.hpp"
+#include "platform/device/Device.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
+#include "tests/support/TrashlessFileSystem.hpp"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;
@@ -39,20 +44,21 @@ QPoint screenPointOf(TreeFixture& f, TreeItem item) {
 }
 
 // A tap-and-hold on `item` whose menu returns `command` (0: dismissed), and whose question,
-// if `answer` is given, gets that answer.
-void hold(TreeFixture& f, TreeItem item, int command, int answer = 0) {
+// if `answer` is given, gets that answer (and a second question, if `second` is given, that one).
+void hold(TreeFixture& f, TreeItem item, int command, int answer = 0, int second = 0) {
     f.prompts.answerPopup(command);
-    if (answer)
-        f.prompts.answerMessage(answer);
+    for (const int given : {answer, second})
+        if (given)
+            f.prompts.answerMessage(given);
     f.view().OnContextMenu(screenPointOf(f, item));
 }
 
 // As hold(), on an item that is already selected, with the hints seen so far forgotten: the
 // hints recorded afterwards are the command's own.
-void holdSelected(TreeFixture& f, TreeItem item, int command, int answer = 0) {
+void holdSelected(TreeFixture& f, TreeItem item, int command, int answer = 0, int second = 0) {
     f.tree().selectItem(item);
     f.probe.seen.clear();
-    hold(f, item, command, answer);
+    hold(f, item, command, answer, second);
 }
 
 void mark(TreeFixture& f, const QString& relative) {
@@ -210,6 +216,74 @@ private slots:
         QCOMPARE(f.prompts.messages()[0].text, "Delete Note: \n" + Root + "\\B\\c.pwi");
         QVERIFY(!f.device.exists(Root + "\\B\\c.pwi"));
         QVERIFY(!f.device.exists(Root + "\\B\\b.pwi"));
+    }
+
+    // Where no trash can be had, the usual question is asked, then a second one that says the
+    // entry would be gone for good; only a second Yes deletes it.
+    void withoutATrashDeleteRemovesForGoodOnlyOnceConfirmed_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("note, declined at the second question") << "A\\a.pwi" << int(pf::IdNo);
+        QTest::newRow("note, confirmed") << "A\\a.pwi" << int(pf::IdYes);
+        QTest::newRow("folder, declined at the second question") << "A" << int(pf::IdNo);
+        QTest::newRow("folder, confirmed") << "A" << int(pf::IdYes);
+    }
+    void withoutATrashDeleteRemovesForGoodOnlyOnceConfirmed() {
+        QFETCH(QString, held);
+        QFETCH(int, answer);
+        TreeFixture f;
+        QTemporaryDir top;
+        const testing_support::TrashlessFileSystem trashless(top.path().toStdString());
+        if (!trashless.isActive())
+            QSKIP("needs the right to mount a file system");
+        QVERIFY(pf::Device::open(trashless.inside()));
+        const auto fixtureDevice = qScopeGuard([&] { pf::Device::open(f.device.folder()); });
+        const std::filesystem::path folder = pf::Device::storageRoot() / "My Documents" / "A";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "a.pwi") << "a";
+        std::ofstream(folder / "keep.txt") << "k";
+        f.start();
+        const TreeItem item = f.at(held);
+        holdSelected(f, item, res::ID_DELETE, pf::IdYes, answer);
+        QVERIFY(f.prompts.allAnswered());
+
+        // The first question is the one asked where a trash is at hand; the second names the
+        // entry and says it would be deleted permanently.
+        const std::vector<pf::MessageRequest> asked = f.prompts.messages();
+        QCOMPARE(asked.size(), std::size_t(2));
+        const QString path = Root + u'\\' + held;
+        if (held == "A") {
+            QCOMPARE(asked[0].text, "Delete Folder: \n" + path +
+                                        "\nand its content?\nIt holds 1 note and 1 other file "
+                                        "the tree does not show, which go with it.");
+            QCOMPARE(asked[1].text, "Folder: \n" + path +
+                                        "\ncannot be moved to the trash.\nDelete it and its "
+                                        "content permanently? They cannot be restored.");
+        } else {
+            QCOMPARE(asked[0].text, "Delete Note: \n" + path);
+            QCOMPARE(asked[1].text, "Note: \n" + path +
+                                        "\ncannot be moved to the trash.\nDelete it "
+                                        "permanently? It cannot be restored.");
+        }
+        QCOMPARE(asked[1].buttons, pf::MessageButtons::YesNo);
+        QCOMPARE(asked[1].icon, pf::MessageIcon::Warning);
+        if (answer == pf::IdNo) {
+            std::ifstream note(folder / "a.pwi"), other(folder / "keep.txt");
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(note), {}), std::string("a"));
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(other), {}), std::string("k"));
+            QVERIFY(f.tree().contains(item));
+            QVERIFY(f.probe.seen.empty());
+        } else {
+            QVERIFY(!std::filesystem::exists(folder / "a.pwi"));
+            QCOMPARE(std::filesystem::exists(folder / "keep.txt"), held != "A");
+            QVERIFY(!f.tree().contains(item));
+        }
+        // No trash took it: the home trash is on another file system, none could be made at
+        // the top of this one.
+        std::error_code ec;
+        QVERIFY(std::filesystem::is_empty(f.device.trash() / "files", ec) || ec);
+        QVERIFY(
+            !std::filesystem::exists(trashless.top() / (".Trash-" + std::to_string(::getuid()))));
     }
 
     void deletingANewNoteNeverSavedTakesItsItem() {

@@ -337,6 +337,53 @@ private slots:
         QVERIFY(sameBits(*back, note));
     }
 
+    // Strokes held apart from the content are encoded in pieces of the length asked for (at
+    // least the smallest the writer works in), and the pieces join into the one-buffer bytes.
+    void piecesOfAnyLengthJoinIntoTheSameBytes_data() {
+        QTest::addColumn<NoteContent>("note");
+        QTest::addColumn<qsizetype>("pieceBytes");
+        NoteContent large = manyStrokes(3000);
+        large.text = QString(300000, QChar(0x263A)); // 900 KB of text across several pieces
+        const qsizetype least = NoteCodec::kSinkPieceBytes;
+        const std::pair<const char*, qsizetype> pieces[] = {
+            {"below the least", 1},
+            {"the least", least},
+            {"an odd length", 3 * least + 5},
+            {"4 MiB", qsizetype{4} << 20},
+        };
+        for (const auto& [name, bytes] : pieces) {
+            QTest::addRow("empty, %s", name) << NoteContent{} << bytes;
+            QTest::addRow("rich, %s", name) << richNote() << bytes;
+            QTest::addRow("large, %s", name) << large << bytes;
+        }
+    }
+    void piecesOfAnyLengthJoinIntoTheSameBytes() {
+        QFETCH(NoteContent, note);
+        QFETCH(qsizetype, pieceBytes);
+        std::vector<const Stroke*> strokes;
+        for (const Stroke& s : note.strokes)
+            strokes.push_back(&s);
+        NoteContent withoutStrokes = note;
+        withoutStrokes.strokes.clear();
+        QByteArray joined;
+        qsizetype longest = 0;
+        const EncodeError result = NoteCodec::encode(
+            withoutStrokes, strokes,
+            [&](QByteArrayView piece) {
+                joined.append(piece);
+                longest = std::max(longest, piece.size());
+                return true;
+            },
+            pieceBytes);
+        QCOMPARE(result, EncodeError::None);
+        QCOMPARE(joined, *NoteCodec::encode(note));
+        const qsizetype cap = std::max(pieceBytes, NoteCodec::kSinkPieceBytes);
+        QVERIFY(longest <= cap);
+        // A note that fits in a piece with room to spare comes whole.
+        if (joined.size() + NoteCodec::kSinkPieceBytes <= cap)
+            QCOMPARE(longest, joined.size());
+    }
+
     void streamFailures() {
         const QByteArray bytes = *NoteCodec::encode(richNote());
         { // the callback fails part-way through a read
