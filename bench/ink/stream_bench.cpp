@@ -76,22 +76,21 @@ quint32 push(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
     return 0;
 }
 
-// The plain read: pulls every byte into a growing buffer, as stream-in does, and keeps them.
-QByteArray plainRead(EditStream& s) {
-    QByteArray bytes;
+// The plain read: pulls every byte, in the offers stream-in makes, into `into`, a buffer sized
+// to the bytes beforehand and kept from one iteration to the next, and returns how many came.
+// A buffer grown as the bytes come would cost a copy or not depending on what the heap holds
+// from the code measured before it, so the baseline would change with that code.
+qsizetype plainRead(EditStream& s, QByteArray& into) {
     qsizetype used = 0;
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(std::max<qsizetype>(65536, bytes.size() * 2));
-        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, 65536));
+        const auto offered = qint32(std::min<qsizetype>(into.size() - used, 65536));
         qint32 done = 0;
-        s.callback(s.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
+        s.callback(s.cookie, reinterpret_cast<quint8*>(into.data() + used), offered, &done);
         if (done == 0)
             break;
         used += done;
     }
-    bytes.truncate(used);
-    return bytes;
+    return used;
 }
 
 // The plain write: pushes the bytes in the offers stream-out makes.
@@ -112,6 +111,7 @@ void report(benchmark::State& state, double note, double plain, qsizetype bytes)
 void BM_StreamIn(benchmark::State& state) {
     const QByteArray bytes = *NoteCodec::encode(largeNote(PointKind(state.range(0))));
     Buffer source{bytes, 0, qint32(state.range(1))};
+    QByteArray copy(bytes.size(), '\0');
     double note = 0, plain = 0;
     for (auto _ : state) {
         source.at = 0;
@@ -121,10 +121,10 @@ void BM_StreamIn(benchmark::State& state) {
         benchmark::DoNotOptimize(read);
         const Clock::time_point t1 = Clock::now();
         source.at = 0;
-        QByteArray copy = plainRead(in);
-        benchmark::DoNotOptimize(copy);
+        const qsizetype copied = plainRead(in, copy);
+        benchmark::ClobberMemory();
         const Clock::time_point t2 = Clock::now();
-        if (!read || copy != bytes)
+        if (!read || copied != bytes.size() || copy != bytes)
             state.SkipWithError("stream-in failed");
         note += seconds(t1 - t0);
         plain += seconds(t2 - t1);
@@ -146,13 +146,15 @@ void BM_StreamOut(benchmark::State& state) {
         const Clock::time_point t1 = Clock::now();
         const bool same = sink.at == bytes.size() && sink.bytes == bytes;
         sink.at = 0;
+        // The check above is not part of either figure.
+        const Clock::time_point t2 = Clock::now();
         plainWrite(bytes, out);
         benchmark::ClobberMemory();
-        const Clock::time_point t2 = Clock::now();
+        const Clock::time_point t3 = Clock::now();
         if (!written || !same)
             state.SkipWithError("stream-out failed");
         note += seconds(t1 - t0);
-        plain += seconds(t2 - t1);
+        plain += seconds(t3 - t2);
         state.SetIterationTime(seconds(t1 - t0));
     }
     report(state, note, plain, bytes.size());
