@@ -4,6 +4,7 @@
 #include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteStream.hpp"
+#include "platform/format/SealedStroke.hpp"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -133,16 +134,31 @@ void BM_StreamIn(benchmark::State& state) {
     report(state, note, plain, bytes.size());
 }
 
+// The strokes come as the editor holds them after opening the note: decoded from its bytes,
+// then either sealed, as the editor's stroke layer holds them (their formats found once), or
+// plain, so that the encoder checks every point.
 void BM_StreamOut(benchmark::State& state) {
-    const NoteContent content = largeNote(PointKind(state.range(0)));
-    const QByteArray bytes = *NoteCodec::encode(content);
+    const QByteArray bytes = *NoteCodec::encode(largeNote(PointKind(state.range(0))));
+    NoteContent content = *NoteCodec::decode(bytes);
+    std::vector<SealedStroke> sealed;
+    std::vector<StrokeToWrite> strokes;
+    if (state.range(2)) {
+        sealed.reserve(content.strokes.size());
+        for (const Stroke& s : content.strokes)
+            sealed.emplace_back(s);
+        strokes.assign(sealed.begin(), sealed.end());
+    } else {
+        strokes.assign(content.strokes.begin(), content.strokes.end());
+    }
+    NoteContent withoutStrokes = content;
+    withoutStrokes.strokes.clear();
     Buffer sink{QByteArray(bytes.size(), '\0'), 0, qint32(state.range(1))};
     double note = 0, plain = 0;
     for (auto _ : state) {
         sink.at = 0;
         EditStream out{quintptr(&sink), 0, push};
         const Clock::time_point t0 = Clock::now();
-        const bool written = writeToStream(content, out);
+        const bool written = writeToStream(withoutStrokes, strokes, out);
         const Clock::time_point t1 = Clock::now();
         const bool same = sink.at == bytes.size() && sink.bytes == bytes;
         sink.at = 0;
@@ -160,7 +176,7 @@ void BM_StreamOut(benchmark::State& state) {
     report(state, note, plain, bytes.size());
 }
 
-void arguments(benchmark::internal::Benchmark* b) {
+void inArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"grid", "step"});
     for (int kind : {TabletPoints, GridPoints})
         for (int step : {4096, 65536})
@@ -168,8 +184,18 @@ void arguments(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+// "sealed": the strokes' formats are known (1) or checked by the encoder (0).
+void outArguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"grid", "step", "sealed"});
+    for (int kind : {TabletPoints, GridPoints})
+        for (int step : {4096, 65536})
+            for (int sealed : {0, 1})
+                b->Args({kind, step, sealed});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(BM_StreamIn)->Apply(arguments);
-BENCHMARK(BM_StreamOut)->Apply(arguments);
+BENCHMARK(BM_StreamIn)->Apply(inArguments);
+BENCHMARK(BM_StreamOut)->Apply(outArguments);
 BENCHMARK_MAIN();
