@@ -46,6 +46,17 @@ void ScannedFolders::forgetBelow(const QString& folder) {
     }
 }
 
+bool ScannedFolders::operator==(const ScannedFolders& other) const {
+    if (ids_.size() != other.ids_.size())
+        return false;
+    // Two scans of the same folders fill their tables in the same order: side by side first,
+    // looking entries up only once the orders part.
+    for (auto a = ids_.cbegin(), b = other.ids_.cbegin(); a != ids_.cend(); ++a, ++b)
+        if (a.key() != b.key() || a.value() != b.value())
+            return ids_ == other.ids_;
+    return true;
+}
+
 std::optional<pf::Storage::FileId> ScannedFolders::idOf(const QString& folder) const {
     const auto it = ids_.constFind(folder);
     return it == ids_.constEnd() ? std::nullopt : std::optional(it.value());

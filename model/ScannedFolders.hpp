@@ -33,7 +33,7 @@ public:
     QStringList paths() const { return ids_.keys(); }
     int size() const { return static_cast<int>(ids_.size()); }
     /// The same folders, each the same folder of the file system.
-    bool operator==(const ScannedFolders&) const = default;
+    bool operator==(const ScannedFolders& other) const;
 
 private:
     QHash<QString, pf::Storage::FileId> ids_;

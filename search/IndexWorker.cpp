@@ -128,9 +128,11 @@ void IndexWorker::pump() {
     pumpScheduled_ = false;
     readAhead();
     if (!ahead_.isReading()) {
-        emit idle(request_, index_.count(), index_.unreadableCount());
+        becomeIdle();
         return;
     }
+    if (std::size_t(total_ - done_) >= BulkNotes)
+        index_.beginBulk();
     QElapsedTimer batch;
     batch.start();
     index_.begin();
@@ -147,10 +149,18 @@ void IndexWorker::pump() {
     emit progress(done_, total_);
     if (!ahead_.isReading()) {
         done_ = total_ = 0;
-        emit idle(request_, index_.count(), index_.unreadableCount());
+        becomeIdle();
     } else {
         schedulePump();
     }
+}
+
+void IndexWorker::becomeIdle() {
+    // What was indexed in bulk is made durable before the index counts as up to date.
+    index_.endBulk();
+    if (recoverFromDamage())
+        return;
+    emit idle(request_, index_.count(), index_.unreadableCount());
 }
 
 void IndexWorker::readAhead() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <utility>
@@ -22,6 +23,10 @@
 class IndexWorker : public QObject {
     Q_OBJECT
 public:
+    /// A queue this long is indexed in bulk mode (see NoteIndex::beginBulk): a first index,
+    /// or a tree whose notes all changed.
+    static constexpr std::size_t BulkNotes = 2000;
+
     /// `latestSearch`: the newest search asked for; older ones still waiting are dropped.
     /// `stopping`: set when the thread is to end; a walk of the notes then ends unused.
     IndexWorker(std::filesystem::path file, const std::atomic<int>& latestSearch,
@@ -55,6 +60,8 @@ private:
     void rescan();
     void pump();
     void schedulePump();
+    /// Ends a bulk build and tells that the queue is empty.
+    void becomeIdle();
     void readAhead();
     /// Puts the notes being read ahead back at the front of the queue, their reads unused.
     void unreadAhead();

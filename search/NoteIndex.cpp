@@ -11,6 +11,9 @@ namespace {
 // "QIDX": tells this program's index from any other SQLite file.
 constexpr int ApplicationId = 0x51494458;
 constexpr int LayoutVersion = 1;
+// The version an index has while a bulk build writes it without fsync: not the layout's, so a
+// file that a crash left with it is taken for a foreign one and replaced.
+constexpr int UnfinishedVersion = 0x10000 + LayoutVersion;
 constexpr int BusyTimeoutMs = 2000;
 // Words around the matches in a result's context line.
 constexpr int ContextWords = 12;
@@ -29,6 +32,10 @@ INSERT INTO note_text(note_text, rank) VALUES('rank', 'bm25(10.0, 1.0)');
 -- notes goes faster by a third, and searches are as fast.
 INSERT INTO note_text(note_text, rank) VALUES('automerge', 16);
 INSERT INTO note_text(note_text, rank) VALUES('crisismerge', 64);
+-- Terms held in memory up to 16 MB before they are written out as a segment, not 1 MB: a
+-- half-second batch of a build makes one or two segments instead of one per megabyte, fewer
+-- to merge (a build of 100,000 notes a tenth faster). An index made without it keeps 1 MB.
+INSERT INTO note_text(note_text, rank) VALUES('hashsize', 16777216);
 )sql";
 
 // Paths below a folder lie between "<folder>\" and "<folder>]", ']' following '\'.
@@ -184,6 +191,9 @@ bool NoteIndex::connect() {
 }
 
 void NoteIndex::close() {
+    if (bulk_ && !damaged_)
+        endBulk();
+    bulk_ = false;
     for (sqlite3_stmt* statement : std::as_const(statements_))
         sqlite3_finalize(statement);
     statements_.clear();
@@ -285,6 +295,55 @@ QHash<QString, pf::Storage::Stamp> NoteIndex::stamps(const QString& path) {
         stamps.insert(columnText(query.get(), 0), stamp);
     }
     return stamps;
+}
+
+// The mark is set, then made durable in the database file itself by a synced checkpoint:
+// every copy of the file's first page written after it (by the unsynced writes that follow, in
+// the write-ahead log or the file) carries the mark too, whichever of them a crash leaves.
+bool NoteIndex::beginBulk() {
+    if (bulk_)
+        return true;
+    const QByteArray mark =
+        QByteArrayLiteral("PRAGMA user_version = ") + QByteArray::number(UnfinishedVersion);
+    if (!exec(mark.constData()))
+        return false;
+    if (!check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr)) ||
+        !exec("PRAGMA synchronous = OFF")) {
+        restoreVersion();
+        return false;
+    }
+    bulk_ = true;
+    return true;
+}
+
+// Everything written is made durable before the mark goes, in a synced commit of its own: a
+// checkpoint copies the log into the file, then the file is fsynced, the earlier unsynced
+// writes of checkpoints included (a checkpoint with nothing left to copy fsyncs nothing).
+bool NoteIndex::endBulk() {
+    if (!bulk_)
+        return true;
+    if (!exec("PRAGMA synchronous = NORMAL") ||
+        !check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr)) ||
+        !syncFile() || !restoreVersion())
+        return false;
+    bulk_ = false;
+    return true;
+}
+
+bool NoteIndex::syncFile() {
+    sqlite3_file* file = nullptr;
+    return check(sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file)) && file &&
+           file->pMethods && check(file->pMethods->xSync(file, SQLITE_SYNC_NORMAL));
+}
+
+bool NoteIndex::restoreVersion() {
+    const QByteArray version =
+        QByteArrayLiteral("PRAGMA synchronous = FULL; PRAGMA user_version = ") +
+        QByteArray::number(LayoutVersion);
+    const bool restored = exec(version.constData());
+    return exec("PRAGMA synchronous = NORMAL") && restored;
 }
 
 bool NoteIndex::begin() {

@@ -44,6 +44,17 @@ public:
 
     /// The indexed notes at or below `path` ("\\" for all) with the stamps they had when read.
     QHash<QString, pf::Storage::Stamp> stamps(const QString& path);
+    /// Many notes are about to be indexed: their writes go to the disk without waiting for it
+    /// (no fsync) until endBulk(). Until then the file is marked unfinished, so that a crash
+    /// of the program or the system, which may leave it torn, leaves a file that open() sets
+    /// aside and replaces. False (and nothing changed) when the mark could not be made durable.
+    /// Outside a transaction only.
+    bool beginBulk();
+    /// Makes everything written so far durable, then takes the mark away; false (still in bulk
+    /// mode, the mark kept) when that could not be done. Outside a transaction only; close()
+    /// ends bulk mode too.
+    bool endBulk();
+    bool isBulk() const { return bulk_; }
     /// Groups the changes that follow into one transaction.
     bool begin();
     bool commit();
@@ -69,6 +80,10 @@ private:
     bool hasCurrentLayout(bool& empty, bool& foreign);
     bool createLayout();
     bool setAside();
+    /// fsyncs the database file.
+    bool syncFile();
+    /// Gives the file this layout's version in a synced commit, taking the bulk mark away.
+    bool restoreVersion();
     bool exec(const char* sql);
     bool check(int result);
     bool removeText(qint64 id);
@@ -80,4 +95,5 @@ private:
     sqlite3* db_ = nullptr;
     QHash<const char*, sqlite3_stmt*> statements_;
     bool damaged_ = false;
+    bool bulk_ = false;
 };

@@ -25,6 +25,11 @@ namespace {
 const QString StateBitmap = QStringLiteral(":/res/bitmaps/bitmap133.svg");
 constexpr int StateImageWidth = 16;
 
+// What the tree shows of a folder's entries: its folders and its notes.
+bool shownInTree(std::string_view hostName, Storage::Kind kind) {
+    return kind == Storage::Kind::Folder || (kind == Storage::Kind::File && IsNote(hostName));
+}
+
 } // namespace
 
 CQuilleryView::CQuilleryView()
@@ -136,12 +141,14 @@ void CQuilleryView::ShowNote(const QString& path) {
 }
 
 bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
-    QSet<Storage::FileId> idsAbove = scannedFolders_.idsAbove(folder);
-    return scanFolder(folder, parent, nullptr, Storage::openFoldersAllowed(), idsAbove);
+    const CQuilleryDoc* doc = GetDocument();
+    Descent descent{scannedFolders_.idsAbove(folder), Storage::openFoldersAllowed(),
+                    doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString()};
+    return scanFolder(folder, DevicePath(folder).lastComponent(), parent, nullptr, descent);
 }
 
-bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf::UniqueFd* above,
-                               int openAllowed, QSet<Storage::FileId>& idsAbove) {
+bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeItem parent,
+                               const pf::UniqueFd* above, Descent& descent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
@@ -151,38 +158,37 @@ bool CQuilleryView::scanFolder(const QString& folder, TreeItem parent, const pf:
     // Each folder is listed from its parent, held open, rather than from the storage root;
     // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
-    pf::UniqueFd* keep = openAllowed > 0 ? &opened : nullptr;
+    pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
     const std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, DevicePath(folder).lastComponent(), &id, keep)
-              : Storage::list(folder, &id, keep);
-    if (!entries || !scannedFolders_.enterBelow(folder, id, idsAbove))
+        above ? Storage::listInside(*above, name, &id, keep, shownInTree)
+              : Storage::list(folder, &id, keep, shownInTree);
+    if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
-    idsAbove.insert(id);
+    descent.idsAbove.insert(id);
+    --descent.openAllowed;
     bool show = false;
     for (const Storage::Entry& entry : *entries) {
         if (entry.kind == Storage::Kind::Folder) {
-            const TreeItem item = tree.insertItem(entry.name, parent);
-            tree.setStateImage(item, IMG_FOLDER_CLOSED);
+            const TreeItem item = tree.insertItem(entry.name, parent, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (scanFolder(path, item, opened.isValid() ? &opened : nullptr, openAllowed - 1,
-                           idsAbove)) {
+            if (scanFolder(path, entry.name, item, opened.isValid() ? &opened : nullptr, descent)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {
                 tree.deleteItem(item);
             }
-        } else if (entry.kind == Storage::Kind::File && IsNote(entry.name)) {
-            const TreeItem item = tree.insertItem(entry.name, parent);
-            tree.setStateImage(item, IMG_NOTE);
+        } else {
+            const TreeItem item = tree.insertItem(entry.name, parent, IMG_NOTE);
             // The path is made only for a note named as the open one.
-            if (doc && doc->ActiveFileName.endsWith(entry.name) &&
+            if (entry.name == descent.activeName &&
                 doc->ActiveFileName == DevicePath(folder).child(entry.name).toString())
                 itemToSelect_ = item;
             noteMap_.set(item, folder, entry.name);
             show = true;
         }
     }
-    idsAbove.remove(id);
+    ++descent.openAllowed;
+    descent.idsAbove.remove(id);
     return showAll || show;
 }
 
@@ -231,17 +237,13 @@ void CQuilleryView::UpdateFolders(const QStringList& folders) {
 void CQuilleryView::syncChildren(const QString& folder, TreeItem item) {
     pf::TreeControl& tree = treeControl();
     CQuilleryDoc* doc = GetDocument();
-    const std::optional<std::vector<Storage::Entry>> entries = Storage::list(folder);
+    const std::optional<std::vector<Storage::Entry>> entries =
+        Storage::list(folder, nullptr, nullptr, shownInTree);
     if (!entries)
         return; // the folder itself went: the update of the folder above removes its item
-    const auto shows = [](const Storage::Entry& entry) {
-        return entry.kind == Storage::Kind::Folder ||
-               (entry.kind == Storage::Kind::File && IsNote(entry.name));
-    };
     QHash<QString, bool> wanted; // name: is a folder
     for (const Storage::Entry& entry : *entries)
-        if (shows(entry))
-            wanted.insert(entry.name, entry.kind == Storage::Kind::Folder);
+        wanted.insert(entry.name, entry.kind == Storage::Kind::Folder);
 
     QHash<QString, TreeItem> present;
     bool removed = false;
@@ -266,8 +268,6 @@ void CQuilleryView::syncChildren(const QString& folder, TreeItem item) {
 
     TreeItem previous;
     for (const Storage::Entry& entry : *entries) {
-        if (!shows(entry))
-            continue;
         if (const auto it = present.constFind(entry.name); it != present.constEnd()) {
             previous = it.value();
             continue;

@@ -121,11 +121,16 @@ private:
     /// Without ShowAllFolders, removes `item` and the folders above it that were left empty.
     /// Null (the root folder) is never removed.
     void removeIfEmpty(pf::TreeItem item);
-    /// ScanFolder below the folder scanned first; `above`, when given, holds the folder that
-    /// holds `folder` open; `openAllowed` is how many more folders the scan may hold open;
-    /// `idsAbove` are the entered folders above `folder`.
-    bool scanFolder(const QString& folder, pf::TreeItem parent, const pf::UniqueFd* above,
-                    int openAllowed, QSet<pf::Storage::FileId>& idsAbove);
+    /// What a scan carries from a folder down to the folders in it.
+    struct Descent {
+        QSet<pf::Storage::FileId> idsAbove; ///< the entered folders above the one scanned
+        int openAllowed = 0;                ///< how many more folders it may hold open
+        QString activeName;                 ///< the last component of the open note's path
+    };
+    /// ScanFolder of `folder`, whose last component is `name`, below the folder scanned first;
+    /// `above`, when given, holds the folder that holds `folder` open.
+    bool scanFolder(const QString& folder, const QString& name, pf::TreeItem parent,
+                    const pf::UniqueFd* above, Descent& descent);
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;

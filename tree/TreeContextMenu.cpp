@@ -98,15 +98,26 @@ QString counted(int count, const char* one, const char* many) {
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
-// Moves the entry to the desktop's trash; only where its file system has no trash is it
-// deleted for good. A note that was never saved has no file: its item just goes. A folder
-// named like a note stays: the question asked about a note, not a folder and its content.
-bool discard(const QString& path, bool note) {
+// Moves the entry to the desktop's trash. Where its file system has no trash, it is deleted
+// for good only once the user, told so, says Yes again; No keeps everything. A note that was
+// never saved has no file: its item just goes. A folder named like a note stays: the question
+// asked about a note, not a folder and its content.
+bool discard(const QString& path, bool note, QWidget* owner) {
     if (note && Storage::isFolder(path))
         return false;
     if (Storage::moveToTrash(path) || (note && Storage::lastError() == ENOENT))
         return true;
     if (Storage::lastError() != EXDEV)
+        return false;
+    const QString question =
+        note ? QStringLiteral("Note: \n%1\ncannot be moved to the trash.\nDelete it permanently? "
+                              "It cannot be restored.")
+                   .arg(path)
+             : QStringLiteral("Folder: \n%1\ncannot be moved to the trash.\nDelete it and its "
+                              "content permanently? They cannot be restored.")
+                   .arg(path);
+    if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::Warning,
+                                owner) != pf::IdYes)
         return false;
     return note ? Storage::removeFile(path) : Storage::removeTree(path);
 }
@@ -134,7 +145,7 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::None,
                                 &view_) != pf::IdYes)
         return;
-    if (!discard(path, note))
+    if (!discard(path, note, &view_))
         return;
     doc->NotesChanged({path});
     view_.RemoveItem(item);

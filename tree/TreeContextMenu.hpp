@@ -20,7 +20,8 @@ public:
     void show(QPoint screenPos);
     /// The tree was rebuilt: the marked note's new item shows the mark again.
     void treeRebuilt();
-    /// The menu's Delete on `item`: asks, then deletes the note or the folder with its content.
+    /// The menu's Delete on `item`: asks, then moves the note or the folder with its content to
+    /// the desktop's trash; where no trash can be had, asks again before deleting for good.
     void deleteEntry(pf::TreeItem item);
 
     /// The item that was given the marked picture, or none. The marked note itself is the

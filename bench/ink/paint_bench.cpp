@@ -101,16 +101,23 @@ FirstPaint firstPaint(const StrokeLayer& layer, qreal dpr) {
         sinceTick.restart();
     });
     ticker.start();
+    // As the pane does: a paint of the whole page first, then of what the cache says it has
+    // to show (a tile finished, or more tiles to hand out), once per turn of the event loop.
+    QRect exposed(0, 0, PageWidth, PageHeight);
+    cache.onTileDrawn([&](const QRect& shown) { exposed |= shown; });
     const Clock::time_point t0 = Clock::now();
     sinceTick.start();
     auto paint = [&] {
         QPainter p(&screen);
-        cache.paint(p, QRect(0, 0, PageWidth, PageHeight), layer, none);
+        p.setClipRect(exposed);
+        cache.paint(p, exposed, layer, none);
+        exposed = QRect();
     };
     paint();
     while (cache.isRendering()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        paint();
+        if (!exposed.isEmpty())
+            paint();
     }
     result.seconds = seconds(Clock::now() - t0);
     result.longestGap = std::max(result.longestGap, sinceTick.nsecsElapsed() / 1e9);

@@ -18,8 +18,10 @@ bool Device::created_ = false;
 
 bool Device::open(const std::filesystem::path& folder, std::error_code* why) {
     std::error_code ec;
+    std::error_code missing;
+    // A link counts as there, even one that leads nowhere: no welcome note is written through it.
     const bool existed =
-        std::filesystem::exists(std::filesystem::symlink_status(folder / "Storage", ec));
+        std::filesystem::exists(std::filesystem::symlink_status(folder / "Storage", missing));
     // A folder made in place of a link's missing target would hide where the notes are.
     if (!danglingStorageLink(folder))
         std::filesystem::create_directories(folder / "Storage" / "My Documents", ec);

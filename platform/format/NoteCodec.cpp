@@ -1,6 +1,7 @@
 #include "platform/format/NoteCodec.hpp"
 
 #include "platform/format/Crc32c.hpp"
+#include "platform/format/PointCodec.hpp"
 
 #include <QStringDecoder>
 #include <QtEndian>
@@ -51,159 +52,15 @@ bool isCritical(std::uint32_t type) {
     return ((type >> 24) & 0x20) == 0;
 }
 
-// Stroke point encodings, held in the stroke's format byte.
-constexpr std::uint8_t kCoordFixed = 0;    // 1/256ths: the first point as i32, then i16 steps
-constexpr std::uint8_t kCoordFloat = 1;    // x, y as IEEE floats
-constexpr std::uint8_t kPressureSame = 0;  // one float for the whole stroke
-constexpr std::uint8_t kPressureUnit = 1;  // per point, a multiple of 1/65535 as u16
-constexpr std::uint8_t kPressureFloat = 2; // per point, an IEEE float
-constexpr std::uint8_t coordMode(std::uint8_t format) {
-    return format & 0x3;
-}
-constexpr std::uint8_t pressureMode(std::uint8_t format) {
-    return (format >> 2) & 0x3;
-}
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
+// Points decoded at a time, before they are copied into their stroke.
+constexpr std::size_t kDecodeBatch = 512;
 
 std::uint32_t bits(float v) {
     return std::bit_cast<std::uint32_t>(v);
 }
 bool isFinite(std::uint32_t floatBits) {
     return (floatBits & 0x7f800000) != 0x7f800000;
-}
-
-// Multiplying by 256 is exact for a float, so v is a whole number q of 1/256ths when v * 256 is
-// a whole number; it comes back exactly as float(q) / 256.
-float fromFixed(std::int32_t q) {
-    return float(q) * (1.0f / 256.0f);
-}
-
-// What one pass over a stroke's points finds: whether every point can be written as 1/256ths
-// (the first point within 32 bits, each step within 16, and no -0, which would come back as
-// +0), whether every value is finite, and whether all points share one pressure.
-struct PointSummary {
-    bool fixed = true;
-    bool finite = true;
-    bool samePressure = true;
-};
-
-// Multiplying by 256 is exact. A value outside the i32 range (or NaN) is swapped, through a
-// mask rather than a branch, for 0.5, which is no whole number; so float(q) != s flags it
-// along with every value off the grid.
-std::uint32_t offGrid(float v) {
-    const float s = v * 256.0f;
-    const std::uint32_t b = bits(s);
-    const std::uint32_t inRange = 0u - std::uint32_t((b & 0x7fffffffu) < bits(2147483648.0f));
-    const auto q = std::int32_t(std::bit_cast<float>((b & inRange) | (bits(0.5f) & ~inRange)));
-    return std::uint32_t(float(q) != s) | std::uint32_t(b == 0x80000000u);
-}
-// Both values are whole numbers below 2^31, so a step within 16 bits is computed exactly and a
-// larger one cannot round into the range.
-std::uint32_t farStep(float v, float from) {
-    const float d = v * 256.0f - from * 256.0f;
-    return std::uint32_t(d < -32768.0f) | std::uint32_t(!(d <= 32767.0f));
-}
-
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
-using Bits4 = std::uint32_t __attribute__((vector_size(16)));
-
-Floats4 loadFloats4(const unsigned char* from) {
-    Floats4 v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-}
-
-// The checks of offGrid() and farStep() for four values at once, and the finiteness and
-// pressure tests, each lane masked to the values it applies to.
-struct LaneChecks {
-    Bits4 bad{};       // a coordinate off the grid or too far from the point before
-    Bits4 nonFinite{}; // any value NaN or infinite
-    Bits4 differ{};    // a pressure other than the first
-    /// Without `Grid`, only the finiteness and pressure tests: once a stroke is known to be off
-    /// the grid, the rest of its points need no more.
-    template <bool Grid> void add(Floats4 v, Floats4 before, Bits4 coord, Bits4 firstPressure) {
-        nonFinite |= Bits4((Bits4(v) & 0x7f800000u) == 0x7f800000u);
-        differ |= (Bits4(v) ^ firstPressure) & ~coord;
-        if constexpr (!Grid)
-            return;
-        const Floats4 s = v * 256.0f;
-        const Bits4 b = Bits4(s);
-        const Bits4 inRange = Bits4((b & 0x7fffffffu) < bits(2147483648.0f));
-        const Floats4 whole = Floats4((b & inRange) | (bits(0.5f) & ~inRange));
-        const Floats4 back =
-            __builtin_convertvector(__builtin_convertvector(whole, Ints4), Floats4);
-        const Bits4 off = Bits4(back != s) | Bits4(b == 0x80000000u);
-        const Floats4 d = s - before * 256.0f;
-        const Bits4 far = Bits4(d < -32768.0f) | ~Bits4(d <= 32767.0f);
-        bad |= (off | far) & coord;
-    }
-    static std::uint32_t any(Bits4 v) { return v[0] | v[1] | v[2] | v[3]; }
-};
-
-// One pass with no branches: four points (twelve floats, three vectors) at a time, each value
-// beside the one three floats (a point) before it.
-PointSummary summarize(const std::vector<InkPoint>& points) {
-    static_assert(sizeof(InkPoint) == 3 * sizeof(float));
-    PointSummary summary;
-    if (points.empty())
-        return summary;
-    const InkPoint* p = points.data();
-    const std::uint32_t first = bits(p[0].pressure);
-    std::uint32_t bad = offGrid(p[0].x) | offGrid(p[0].y);
-    std::uint32_t nonFinite = std::uint32_t(!isFinite(bits(p[0].x))) |
-                              std::uint32_t(!isFinite(bits(p[0].y))) |
-                              std::uint32_t(!isFinite(first));
-    std::uint32_t differ = 0;
-    std::size_t i = 1;
-    if (points.size() > 4) {
-        // Lanes of four points from a point boundary: x y p x | y p x y | p x y p.
-        const Bits4 coord0{~0u, ~0u, 0, ~0u}, coord1{~0u, 0, ~0u, ~0u}, coord2{0, ~0u, ~0u, 0};
-        const Bits4 firstPressure{first, first, first, first};
-        LaneChecks lanes;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-        auto group = [&]<bool Grid>(std::size_t from) {
-            const unsigned char* at = bytes + from * sizeof(InkPoint);
-            const unsigned char* before = at - sizeof(InkPoint);
-            lanes.add<Grid>(loadFloats4(at), loadFloats4(before), coord0, firstPressure);
-            lanes.add<Grid>(loadFloats4(at + 16), loadFloats4(before + 16), coord1, firstPressure);
-            lanes.add<Grid>(loadFloats4(at + 32), loadFloats4(before + 32), coord2, firstPressure);
-        };
-        // A stroke off the grid mostly shows it in its first points.
-        for (; i + 4 <= points.size(); i += 4) {
-            if (LaneChecks::any(lanes.bad))
-                break;
-            group.template operator()<true>(i);
-        }
-        for (; i + 4 <= points.size(); i += 4)
-            group.template operator()<false>(i);
-        bad |= LaneChecks::any(lanes.bad);
-        nonFinite |= LaneChecks::any(lanes.nonFinite);
-        differ |= LaneChecks::any(lanes.differ);
-    }
-    for (; i < points.size(); ++i) {
-        bad |= offGrid(p[i].x) | offGrid(p[i].y) | farStep(p[i].x, p[i - 1].x) |
-               farStep(p[i].y, p[i - 1].y);
-        nonFinite |= std::uint32_t(!isFinite(bits(p[i].x))) |
-                     std::uint32_t(!isFinite(bits(p[i].y))) |
-                     std::uint32_t(!isFinite(bits(p[i].pressure)));
-        differ |= bits(p[i].pressure) ^ first;
-    }
-    summary.fixed = bad == 0;
-    summary.finite = nonFinite == 0;
-    summary.samePressure = differ == 0;
-    return summary;
-}
-
-float fromUnit(std::uint16_t q) {
-    return float(double(q) / 65535.0);
-}
-bool toUnit(float v, std::uint16_t& q) {
-    const double d = double(v) * 65535.0;
-    if (!(d >= 0 && d <= 65535))
-        return false;
-    q = std::uint16_t(d + 0.5);
-    return bits(fromUnit(q)) == bits(v);
 }
 
 std::uint32_t zigzag(std::int32_t v) {
@@ -325,65 +182,28 @@ std::optional<StrokePlan> planStroke(const Stroke& s) {
     if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
-    const PointSummary summary = summarize(s.points);
+    const PointCodec::Summary summary = PointCodec::summarize(s.points);
     if (!summary.finite)
         return std::nullopt;
-    const bool fixed = summary.fixed;
-    const bool same = summary.samePressure;
-    bool unit = !same;
-    std::uint16_t q;
-    for (std::size_t i = 0; i < s.points.size() && unit; ++i)
-        unit = toUnit(s.points[i].pressure, q);
-    const std::uint8_t pressure = same ? kPressureSame : unit ? kPressureUnit : kPressureFloat;
-
-    const std::int64_t coordBytes = !fixed ? n * 8 : n > 0 ? 8 + (n - 1) * 4 : 0;
-    const std::int64_t pressureBytes = pressure == kPressureSame   ? 4
-                                       : pressure == kPressureUnit ? n * 2
-                                                                   : n * 4;
-    return StrokePlan{std::uint8_t((fixed ? kCoordFixed : kCoordFloat) | pressure << 2),
-                      4 + 4 + varintBytes(zigzag(s.view)) + 1 + varintBytes(std::uint32_t(n)) +
-                          coordBytes + pressureBytes};
+    const std::uint8_t pressure = summary.samePressure ? PointCodec::kPressureSame
+                                  : PointCodec::pressuresInUnits(s.points)
+                                      ? PointCodec::kPressureUnit
+                                      : PointCodec::kPressureFloat;
+    const std::uint8_t format = PointCodec::format(
+        summary.fixed ? PointCodec::kCoordFixed : PointCodec::kCoordFloat, pressure);
+    return StrokePlan{format, 4 + 4 + varintBytes(zigzag(s.view)) + 1 +
+                                  varintBytes(std::uint32_t(n)) + PointCodec::bytes(format, n) +
+                                  (pressure == PointCodec::kPressureSame ? 4 : 0)};
 }
 
-unsigned char* put16(unsigned char* o, std::uint16_t v) {
-    qToBigEndian(v, o);
-    return o + 2;
-}
-unsigned char* put32(unsigned char* o, std::uint32_t v) {
-    qToBigEndian(v, o);
-    return o + 4;
-}
-
-// The points in batches that fit the writer's buffer, each written through a local pointer.
-template <bool Fixed, std::uint8_t Pressure>
-void writePoints(Writer& w, const std::vector<InkPoint>& points) {
+// The points in batches that fit the writer's buffer.
+void writePoints(Writer& w, const std::vector<InkPoint>& points, std::uint8_t format) {
     constexpr std::size_t kBatch = 1024;
-    std::int32_t px = 0, py = 0;
     for (std::size_t i = 0; i < points.size();) {
         const std::size_t batchEnd = std::min(points.size(), i + kBatch);
-        unsigned char* o = w.claim(qsizetype(kBatch * 12));
-        for (; i < batchEnd; ++i) {
-            const InkPoint& p = points[i];
-            if constexpr (Fixed) {
-                // The plan found every coordinate a whole number of 1/256ths: no check here.
-                const auto qx = std::int32_t(p.x * 256.0f);
-                const auto qy = std::int32_t(p.y * 256.0f);
-                if (i == 0) {
-                    o = put32(put32(o, std::uint32_t(qx)), std::uint32_t(qy));
-                } else {
-                    o = put16(put16(o, std::uint16_t(qx - px)), std::uint16_t(qy - py));
-                }
-                px = qx;
-                py = qy;
-            } else {
-                o = put32(put32(o, bits(p.x)), bits(p.y));
-            }
-            if constexpr (Pressure == kPressureUnit)
-                o = put16(o, std::uint16_t(double(p.pressure) * 65535.0 + 0.5));
-            else if constexpr (Pressure == kPressureFloat)
-                o = put32(o, bits(p.pressure));
-        }
-        w.commit(o);
+        unsigned char* o = w.claim(qsizetype(kBatch * sizeof(InkPoint)));
+        w.commit(PointCodec::encode(format, points, i, batchEnd, o));
+        i = batchEnd;
     }
 }
 
@@ -394,22 +214,9 @@ void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
     w.varint(zigzag(s.view));
     w.u8(format);
     w.varint(std::uint32_t(s.points.size()));
-    const std::uint8_t pressure = pressureMode(format);
-    if (pressure == kPressureSame)
+    if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
         w.f32(s.points.empty() ? InkPoint{}.pressure : s.points.front().pressure);
-    const bool fixed = coordMode(format) == kCoordFixed;
-    if (fixed && pressure == kPressureSame)
-        writePoints<true, kPressureSame>(w, s.points);
-    else if (fixed && pressure == kPressureUnit)
-        writePoints<true, kPressureUnit>(w, s.points);
-    else if (fixed)
-        writePoints<true, kPressureFloat>(w, s.points);
-    else if (pressure == kPressureSame)
-        writePoints<false, kPressureSame>(w, s.points);
-    else if (pressure == kPressureUnit)
-        writePoints<false, kPressureUnit>(w, s.points);
-    else
-        writePoints<false, kPressureFloat>(w, s.points);
+    writePoints(w, s.points, format);
 }
 
 // ---- Decoding -------------------------------------------------------------------------------
@@ -506,90 +313,27 @@ DecodeError readText(QByteArrayView data, NoteContent& note) {
 }
 
 // The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
-// length is checked once, before the points are allocated, and the loop reads through a local
-// pointer without checks. The points are appended to reserved room rather than written over
-// value-initialised ones, so each is stored once.
-template <bool Fixed, std::uint8_t Pressure>
-bool readPointsAs(const unsigned char* in, std::vector<InkPoint>& out, std::uint32_t count,
-                  float same) {
-    auto get16 = [&in]() {
-        const auto v = qFromBigEndian<std::uint16_t>(in);
-        in += 2;
-        return v;
-    };
-    auto get32 = [&in]() {
-        const auto v = qFromBigEndian<std::uint32_t>(in);
-        in += 4;
-        return v;
-    };
-    std::uint32_t nonFinite = 0; // stays clear of the exponent mask unless a value is NaN or inf
-    std::uint32_t qx = 0, qy = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        InkPoint p;
-        if constexpr (Fixed) {
-            // Steps wrap modulo 2^32, so no input can overflow; any value comes back finite.
-            if (i == 0) {
-                qx = get32();
-                qy = get32();
-            } else {
-                qx += std::uint32_t(std::int16_t(get16()));
-                qy += std::uint32_t(std::int16_t(get16()));
-            }
-            p.x = fromFixed(std::int32_t(qx));
-            p.y = fromFixed(std::int32_t(qy));
-        } else {
-            const std::uint32_t x = get32(), y = get32();
-            nonFinite |= ~x & 0x7f800000 ? 0 : 1;
-            nonFinite |= ~y & 0x7f800000 ? 0 : 1;
-            p.x = std::bit_cast<float>(x);
-            p.y = std::bit_cast<float>(y);
-        }
-        if constexpr (Pressure == kPressureUnit) {
-            p.pressure = fromUnit(get16());
-        } else if constexpr (Pressure == kPressureFloat) {
-            const std::uint32_t v = get32();
-            nonFinite |= ~v & 0x7f800000 ? 0 : 1;
-            p.pressure = std::bit_cast<float>(v);
-        } else {
-            p.pressure = same;
-        }
-        out.push_back(p);
-    }
-    return nonFinite == 0;
-}
-
-DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count) {
-    const std::uint8_t pressure = pressureMode(format);
-    const bool fixed = coordMode(format) == kCoordFixed;
+// length is checked once, before the points are allocated. They are decoded in batches into
+// `scratch` and appended from there, so each is stored in the stroke once, by a plain copy.
+DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count,
+                       std::vector<InkPoint>& scratch) {
     float same = InkPoint{}.pressure;
-    if (pressure == kPressureSame)
+    if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
         same = r.f32();
-    const std::int64_t n = count;
-    const std::int64_t bytes = (!fixed  ? n * 8
-                                : n > 0 ? 8 + (n - 1) * 4
-                                        : 0) +
-                               (pressure == kPressureUnit    ? n * 2
-                                : pressure == kPressureFloat ? n * 4
-                                                             : 0);
+    const std::int64_t bytes = PointCodec::bytes(format, count);
     if (r.failed() || bytes > r.remaining())
         return DecodeError::BadChunkData;
-    s.points.reserve(count);
-    const unsigned char* in = r.take(bytes);
-    std::vector<InkPoint>& out = s.points;
-    bool finite;
-    if (fixed && pressure == kPressureSame)
-        finite = readPointsAs<true, kPressureSame>(in, out, count, same);
-    else if (fixed && pressure == kPressureUnit)
-        finite = readPointsAs<true, kPressureUnit>(in, out, count, same);
-    else if (fixed)
-        finite = readPointsAs<true, kPressureFloat>(in, out, count, same);
-    else if (pressure == kPressureSame)
-        finite = readPointsAs<false, kPressureSame>(in, out, count, same);
-    else if (pressure == kPressureUnit)
-        finite = readPointsAs<false, kPressureUnit>(in, out, count, same);
-    else
-        finite = readPointsAs<false, kPressureFloat>(in, out, count, same);
-    return finite ? DecodeError::None : DecodeError::BadChunkData;
+    PointCodec::Decoder decoder(format, r.take(bytes), same);
+    if (count > scratch.size())
+        s.points.reserve(count);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min<std::size_t>(count - done, scratch.size());
+        if (!decoder.read(scratch.data(), n))
+            return DecodeError::BadChunkData;
+        s.points.insert(s.points.end(), scratch.begin(), scratch.begin() + std::ptrdiff_t(n));
+        done += n;
+    }
+    return DecodeError::None;
 }
 
 DecodeError readStrokes(Reader r, NoteContent& note) {
@@ -601,6 +345,7 @@ DecodeError readStrokes(Reader r, NoteContent& note) {
     if (std::int64_t(count) * kMinStrokeBytes > r.remaining())
         return DecodeError::BadChunkData;
     note.strokes.resize(count);
+    std::vector<InkPoint> scratch(kDecodeBatch);
     std::int64_t total = 0;
     for (Stroke& s : note.strokes) {
         s.width = r.f32();
@@ -608,13 +353,14 @@ DecodeError readStrokes(Reader r, NoteContent& note) {
         s.view = unzigzag(r.varint());
         const std::uint8_t format = r.u8();
         const std::uint32_t points = r.varint();
-        if (r.failed() || (format & 0xf0) || coordMode(format) > kCoordFloat ||
-            pressureMode(format) > kPressureFloat)
+        if (r.failed() || (format & 0xf0) ||
+            PointCodec::coordMode(format) > PointCodec::kCoordFloat ||
+            PointCodec::pressureMode(format) > PointCodec::kPressureFloat)
             return DecodeError::BadChunkData;
         total += points;
         if (points > NoteCodec::kMaxPointsPerStroke || total > NoteCodec::kMaxPoints)
             return DecodeError::TooLarge;
-        if (const DecodeError e = readPoints(r, s, format, points); e != DecodeError::None)
+        if (const DecodeError e = readPoints(r, s, format, points, scratch); e != DecodeError::None)
             return e;
     }
     return r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
@@ -861,6 +607,14 @@ EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const
     Writer w(buffer.get(), capacity, &sink);
     writeNote(content, strokes, *plan, w);
     return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
+}
+
+std::int64_t NoteCodec::announcedLength(QByteArrayView prefix, std::int64_t from) {
+    std::int64_t at = std::max<std::int64_t>(from, kSignatureBytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
+    while (at + 4 <= prefix.size())
+        at += kChunkOverhead + qFromBigEndian<std::uint32_t>(p + at);
+    return at;
 }
 
 std::optional<NoteContent> NoteCodec::decode(QByteArrayView bytes, DecodeError* error) {

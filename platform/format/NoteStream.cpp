@@ -19,12 +19,21 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         return std::nullopt;
     }
     // Ask for one byte beyond the limit, so a stream that holds more is told from one at it.
+    // The buffer grows to where the chunks whose lengths have arrived end, and a piece more
+    // for what follows, so the bytes are copied on growing only a few times; a length is
+    // believed only up to 64 times the bytes read, so a false one cannot reserve much.
     QByteArray bytes;
     qsizetype used = 0;
+    std::int64_t announced = 0;
     for (;;) {
         if (used == bytes.size()) {
-            const qsizetype grown = std::min<qsizetype>(std::max(kReadPieceBytes, bytes.size() * 2),
-                                                        NoteCodec::kMaxNoteBytes + 1);
+            announced =
+                NoteCodec::announcedLength(QByteArrayView(bytes.constData(), used), announced);
+            const std::int64_t room = std::max<std::int64_t>(
+                {kReadPieceBytes, bytes.size() * 2,
+                 std::min<std::int64_t>(announced, used * 64) + kReadPieceBytes});
+            const auto grown =
+                qsizetype(std::min<std::int64_t>(room, NoteCodec::kMaxNoteBytes + 1));
             if (grown == used) {
                 stream.error = StreamTooLarge;
                 return std::nullopt;

@@ -40,8 +40,9 @@ void lowerThreadPriority() {
 } // namespace
 
 InkCache::InkCache() {
-    // One core is left to the window's own thread.
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    // A thread for every core: the pool's threads give way to the window's (their priority
+    // is lowered), which is idle while it waits for tiles.
+    pool_.setMaxThreadCount(QThread::idealThreadCount());
 }
 
 InkCache::~InkCache() {

@@ -46,6 +46,7 @@ QPointF rotated(QPointF v, qreal angle) {
 void StrokeOutline::build(const Stroke& stroke, qreal deviceScale, const QRectF& clip) {
     deviceScale_ = deviceScale > 0 ? deviceScale : 1;
     minStep_ = 0.01 / deviceScale_;
+    leastCosineRadius_ = -1;
     points_.clear();
     ends_.clear();
     run_.clear();
@@ -56,28 +57,32 @@ void StrokeOutline::build(const Stroke& stroke, qreal deviceScale, const QRectF&
     const qreal left = clip.left() - margin, right = clip.right() + margin;
     const qreal top = clip.top() - margin, bottom = clip.bottom() + margin;
     // Which sides of the clip, widened by the margin, a point lies beyond.
-    auto beyond = [&](QPointF q) {
-        return int(q.x() < left) | int(q.x() > right) << 1 | int(q.y() < top) << 2 |
-               int(q.y() > bottom) << 3;
+    auto beyond = [&](qreal x, qreal y) {
+        return int(x < left) | int(x > right) << 1 | int(y < top) << 2 | int(y > bottom) << 3;
     };
+    // Piece i runs from the midpoint before point i, bent by it, to the midpoint after it,
+    // within the triangle of the three: it misses the clip when all three lie beyond one of
+    // its sides, and before that, when points i - 1, i and i + 1 do (a cheap first look that
+    // passes over long stretches of a stroke elsewhere).
     const std::size_t n = pts.size();
-    QPointF c = at(pts[0]), s = c;
-    int sBeyond = beyond(s);
+    int before = beyond(pts[0].x, pts[0].y), here = before;
     for (std::size_t i = 0; i < n; ++i) {
-        // Piece i: from the midpoint before point i, bent by it, to the midpoint after it.
-        const QPointF e = i + 1 == n ? c : (c + at(pts[i + 1])) / 2;
-        const int eBeyond = beyond(e);
-        // The curve lies within the triangle of its three points: beyond one side of the
-        // clip when all three are.
-        if (sBeyond & beyond(c) & eBeyond) {
+        const int after = i + 1 < n ? beyond(pts[i + 1].x, pts[i + 1].y) : here;
+        const int far = before & here & after;
+        before = here;
+        here = after;
+        if (far) {
             finishRun();
-        } else {
-            addPiece(s, c, e, StrokePainter::widthAt(stroke.width, pts[i].pressure) / 2);
+            continue;
         }
-        s = e;
-        sBeyond = eBeyond;
-        if (i + 1 < n)
-            c = at(pts[i + 1]);
+        const QPointF c = at(pts[i]);
+        const QPointF s = i == 0 ? c : (at(pts[i - 1]) + c) / 2;
+        const QPointF e = i + 1 == n ? c : (c + at(pts[i + 1])) / 2;
+        if (beyond(s.x(), s.y()) & beyond(c.x(), c.y()) & beyond(e.x(), e.y())) {
+            finishRun();
+            continue;
+        }
+        addPiece(s, c, e, StrokePainter::widthAt(stroke.width, pts[i].pressure) / 2);
     }
     finishRun();
 }
@@ -87,7 +92,8 @@ std::span<const QPointF> StrokeOutline::polygon(std::size_t i) const {
     return {points_.data() + from, ends_[i] - from};
 }
 
-void StrokeOutline::addPiece(QPointF start, QPointF control, QPointF end, qreal radius) {
+void StrokeOutline::addPiece(const QPointF& start, const QPointF& control, const QPointF& end,
+                             qreal radius) {
     // A quadratic curve strays from its chords by a quarter of its second difference over
     // the square of their number: the fewest chords that keep within the tolerance.
     const QPointF second = (start - 2 * control + end) * deviceScale_;
@@ -106,7 +112,7 @@ void StrokeOutline::addPiece(QPointF start, QPointF control, QPointF end, qreal 
     }
 }
 
-void StrokeOutline::addVertex(QPointF p, qreal radius) {
+void StrokeOutline::addVertex(const QPointF& p, qreal radius) {
     if (!run_.empty()) {
         const QPointF step = p - run_.back().at;
         if (QPointF::dotProduct(step, step) < minStep_ * minStep_) {
@@ -119,8 +125,8 @@ void StrokeOutline::addVertex(QPointF p, qreal radius) {
     run_.push_back({p, radius});
 }
 
-void StrokeOutline::sweep(std::vector<QPointF>& out, QPointF centre, qreal radius, QPointF from,
-                          qreal angle, bool ends) const {
+void StrokeOutline::sweep(std::vector<QPointF>& out, const QPointF& centre, qreal radius,
+                          const QPointF& from, qreal angle, bool ends) const {
     const qreal r = radius * deviceScale_;
     const qreal maxStep = r > Tolerance ? 2 * std::acos(1 - Tolerance / r) : Pi / 2;
     const int steps = std::max(ends ? 3 : 1, int(std::ceil(std::abs(angle) / maxStep)));
@@ -137,8 +143,8 @@ void StrokeOutline::sweep(std::vector<QPointF>& out, QPointF centre, qreal radiu
         out.push_back(centre + radius * rotated(from, angle));
 }
 
-void StrokeOutline::widthChange(QPointF p, QPointF d, qreal from, qreal to, qreal side,
-                                std::vector<QPointF>& out) const {
+void StrokeOutline::widthChange(const QPointF& p, const QPointF& d, qreal from, qreal to,
+                                qreal side, std::vector<QPointF>& out) const {
     // Where the width changes, the wider of the two round ends shows past the narrower line:
     // the edge follows its circle until it meets the narrower line's edge.
     const QPointF n = side * normal(d);
@@ -188,46 +194,62 @@ void StrokeOutline::join(std::size_t j) {
     taken_[Left] = taken_[Right] = 0;
 }
 
-void StrokeOutline::evenJoin(QPointF p, QPointF na, QPointF nb, qreal r, qreal sine, qreal cosine,
-                             qreal lengthA, qreal lengthB) {
-    const qreal halfCosine = std::sqrt(std::max(0.0, (1 + cosine) / 2));
-    const qreal halfSine = std::sqrt(std::max(0.0, (1 - cosine) / 2));
+void StrokeOutline::evenJoin(const QPointF& p, const QPointF& na, const QPointF& nb, qreal r,
+                             qreal sine, qreal cosine, qreal lengthA, qreal lengthB) {
     // Turning left, the left edge is the inner one.
     const int inner = sine > 0 ? Left : Right, outer = 1 - inner;
     const qreal innerSide = inner == Left ? 1 : -1;
+    // On each side the two segments' edges meet on the bisector of the normals, r / cos of
+    // half the turn from the point, which is r (na + nb) / (1 + cosine); that is r tan of
+    // half the turn, `cut`, before and after the point along the segments.
+    const bool meet = cosine > -0.99;
+    const qreal reach = meet ? r / (1 + cosine) : 0;
+    const QPointF miter = reach * (na + nb);
+    const qreal cut = meet ? std::abs(sine) * reach : lengthA + lengthB;
 
-    // The inner edges of the two segments cross `cut` before and after the point, on the
-    // bisector of the normals: one point there, while it leaves the edges in order (after
-    // the last join's point on that side, before the next segment's end). Else the edge
-    // passes through the point itself, which winds no part of the outline backwards
+    // The inner side: one point where the edges meet, while it leaves the edge's points in
+    // order (after the last join's point on that side, before the next segment's end). Else
+    // the edge passes through the point itself, which winds no part of the outline backwards
     // however tight the turn.
     std::vector<QPointF>& in = inner == Left ? points_ : right_;
-    const qreal cut = halfCosine > 1e-6 ? r * halfSine / halfCosine : lengthA + lengthB;
     if (cut <= lengthA - taken_[inner] && cut <= lengthB) {
-        in.push_back(p + innerSide * (r / (2 * halfCosine * halfCosine)) * (na + nb));
+        in.push_back(p + innerSide * miter);
         taken_[inner] = cut;
     } else {
         in.insert(in.end(), {p + innerSide * r * na, p, p + innerSide * r * nb});
         taken_[inner] = 0;
     }
-    taken_[outer] = -roundCorner(inner == Left ? right_ : points_, p, -innerSide * na,
-                                 -innerSide * nb, r, sine, halfCosine, halfSine);
+    std::vector<QPointF>& out = inner == Left ? right_ : points_;
+    if (meet && (1 + cosine) / 2 >= leastCosine2(r)) {
+        // The outer edges meet within the tolerance of the round.
+        out.push_back(p - innerSide * miter);
+        taken_[outer] = -cut;
+        return;
+    }
+    taken_[outer] = -roundCorner(out, p, -innerSide * na, -innerSide * nb, r, sine, cosine);
 }
 
-qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, QPointF p, QPointF from, QPointF to,
-                                 qreal r, qreal sine, qreal halfCosine, qreal halfSine) const {
-    // The arc from `from` to `to` by points whose edges touch it, each edge standing off
-    // it by at most the tolerance at its ends: k points, each turning by a kth of the angle.
-    const qreal rd = r * deviceScale_;
-    const qreal leastCosine = std::max(rd / (rd + Tolerance), 0.5);
-    if (halfCosine >= leastCosine) {
-        // The two edges meet within the tolerance of the round.
-        out.push_back(p + (r / (2 * halfCosine * halfCosine)) * (from + to));
-        return r * halfSine / halfCosine;
+qreal StrokeOutline::leastCosine2(qreal r) {
+    // The edges of a polygon round a circle of radius r, whose corners stand off it by at most
+    // the tolerance, turn by at most twice the angle whose cosine is r / (r + Tolerance), in
+    // device pixels; and by at most 120 degrees. Squared, for this radius and the last.
+    if (r != leastCosineRadius_) {
+        const qreal rd = r * deviceScale_;
+        const qreal c = std::max(rd / (rd + Tolerance), 0.5);
+        leastCosineRadius_ = r;
+        leastCosine2_ = c * c;
     }
+    return leastCosine2_;
+}
+
+qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, const QPointF& p, const QPointF& from,
+                                 const QPointF& to, qreal r, qreal sine, qreal cosine) {
+    // The arc from `from` to `to` by points whose edges touch it, turning by equal steps.
+    const qreal leastCosine = std::sqrt(leastCosine2(r));
+    const qreal halfCosine = std::sqrt(std::max(0.0, (1 + cosine) / 2));
     const qreal quarterCosine = std::sqrt((1 + halfCosine) / 2);
     if (quarterCosine >= leastCosine) {
-        // Half way round; a turn right back goes round the way its sign says.
+        // Two points; half way round, a turn right back goes round the way its sign says.
         const QPointF middle =
             halfCosine > 1e-6 ? (from + to) / (2 * halfCosine) : (sine > 0 ? 1 : -1) * normal(from);
         const qreal reach = r / (2 * quarterCosine * quarterCosine);
@@ -235,6 +257,7 @@ qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, QPointF p, QPointF f
         out.push_back(p + reach * (middle + to));
         return r * std::sqrt((1 - halfCosine) / 2) / quarterCosine;
     }
+    const qreal halfSine = std::sqrt(std::max(0.0, (1 - cosine) / 2));
     const qreal angle = 2 * std::atan2(halfSine, halfCosine);
     const int steps = int(std::ceil(angle / (2 * std::acos(leastCosine))));
     const qreal step = (sine > 0 ? angle : -angle) / steps;

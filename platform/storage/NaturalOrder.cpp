@@ -31,41 +31,25 @@ char16_t folded(QChar c) {
     return c.toCaseFolded().unicode();
 }
 
-int sign(qsizetype difference) {
-    return difference < 0 ? -1 : difference > 0 ? 1 : 0;
-}
-
 } // namespace
 
-int naturalCompare(QStringView a, QStringView b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            const qsizetype endA = digitsEnd(a, i);
-            const qsizetype endB = digitsEnd(b, j);
-            const qsizetype startA = significantStart(a, i, endA);
-            const qsizetype startB = significantStart(b, j, endB);
-            // More significant digits is the larger number; equal lengths compare digitwise.
-            if (const int byLength = sign((endA - startA) - (endB - startB)))
-                return byLength;
-            for (qsizetype k = 0; k < endA - startA; ++k)
-                if (const int byDigit = sign(a[startA + k].unicode() - b[startB + k].unicode()))
-                    return byDigit;
-            i = endA;
-            j = endB;
+void appendNaturalKey(QStringView name, std::u16string& key) {
+    for (qsizetype i = 0; i < name.size();) {
+        if (!isDigit(name[i])) {
+            key.push_back(folded(name[i]));
+            ++i;
             continue;
         }
-        const char16_t one = folded(a[i]);
-        const char16_t other = folded(b[j]);
-        if (one != other)
-            return one < other ? -1 : 1;
-        ++i;
-        ++j;
+        const qsizetype end = digitsEnd(name, i);
+        const qsizetype start = significantStart(name, i, end);
+        // The mark is a digit, so a number sorts against any other character as its first
+        // digit does; then more significant digits is the larger number.
+        key.push_back(u'0');
+        key.push_back(static_cast<char16_t>(end - start));
+        for (qsizetype k = start; k < end; ++k)
+            key.push_back(name[k].unicode());
+        i = end;
     }
-    if (const int byRest = sign((a.size() - i) - (b.size() - j)))
-        return byRest;
-    return sign(a.compare(b, Qt::CaseSensitive));
 }
 
 } // namespace pf

@@ -1,18 +1,16 @@
 #pragma once
 
 #include <QStringView>
+#include <string>
 
 namespace pf {
 
-/// Compares two names the way people sort them: letters without regard to case, runs of the
-/// digits 0-9 by their value ("Folder 2" before "Folder 10"). Names that only differ in case
-/// or leading zeros are ordered by their UTF-16 code units, so the order is total and the same
-/// on every call. Negative, zero or positive as `a` sorts before, equal to or after `b`.
-int naturalCompare(QStringView a, QStringView b);
-
-/// True when `a` sorts before `b` in natural order.
-inline bool naturalLess(QStringView a, QStringView b) {
-    return naturalCompare(a, b) < 0;
-}
+/// Appends the natural sort key of `name` to `key`: the order people sort names in, letters
+/// without regard to case and runs of the digits 0-9 by their value ("Folder 2" before
+/// "Folder 10"). Names sort as their keys compare code unit by code unit (a key that begins
+/// another first); names that only differ in case or leading zeros have equal keys and are
+/// ordered by their own UTF-16 code units, so the order is total and the same every time.
+/// A listing makes each name's key once instead of folding it again at every comparison.
+void appendNaturalKey(QStringView name, std::u16string& key);
 
 } // namespace pf

@@ -281,6 +281,49 @@ std::optional<std::filesystem::path> Storage::hostPath(const QString& path) {
 
 namespace {
 
+// `entries` in natural order, each name's key made once.
+std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry> entries) {
+    struct Keyed {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    // Kept from listing to listing: a scan lists thousands of folders.
+    thread_local std::u16string keys;
+    thread_local std::vector<Keyed> keyed;
+    keys.clear();
+    keyed.clear();
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const auto offset = static_cast<std::uint32_t>(keys.size());
+        appendNaturalKey(entries[i].name, keys);
+        keyed.push_back({offset, static_cast<std::uint32_t>(keys.size()) - offset, i});
+    }
+    const std::u16string_view all(keys);
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (const int byKey =
+                all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length)))
+            return byKey < 0;
+        return QStringView(entries[a.index].name).compare(entries[b.index].name) < 0;
+    });
+    // Entry k of the sorted list is entry keyed[k].index of the listing: moved into place one
+    // cycle of that permutation at a time.
+    constexpr std::uint32_t placed = UINT32_MAX;
+    for (std::uint32_t start = 0; start < keyed.size(); ++start) {
+        if (keyed[start].index == placed)
+            continue;
+        Storage::Entry held = std::move(entries[start]);
+        std::uint32_t at = start;
+        for (std::uint32_t from = keyed[at].index; from != start; from = keyed[at].index) {
+            entries[at] = std::move(entries[from]);
+            keyed[at].index = placed;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        keyed[at].index = placed;
+    }
+    return entries;
+}
+
 // Calls `visit` with every entry but "." and ".." of the folder open at `fd`, read with
 // getdents64 through `buffer`; false (errno set) when the folder cannot be read.
 template <typename Visit>
@@ -330,8 +373,8 @@ int countAllInside(int fd) {
 
 // The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
 // the same folder for listing the folders inside it.
-std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, Storage::FileId* listed,
-                                                      UniqueFd* keepOpen) {
+std::optional<std::vector<Storage::Entry>>
+listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::EntryFilter wanted) {
     if (!fd.isValid()) {
         fail();
         return std::nullopt;
@@ -347,11 +390,14 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, Storage::File
     const bool read = forEachEntry(fd.get(), buffer, sizeof buffer, [&](const dirent64& entry) {
         if (AtomicFile::isTemporaryName(entry.d_name))
             return;
+        Storage::Entry listedEntry{QString(), Storage::Kind::Other};
+        classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
+        if (wanted && !wanted(entry.d_name, listedEntry.kind))
+            return;
         std::optional<QString> name = deviceName(entry.d_name);
         if (!name)
             return;
-        Storage::Entry listedEntry{std::move(*name), Storage::Kind::Other};
-        classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
+        listedEntry.name = std::move(*name);
         entries.push_back(std::move(listedEntry));
     });
     if (!read) {
@@ -360,21 +406,18 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, Storage::File
     }
     if (keepOpen)
         *keepOpen = std::move(fd);
-    std::sort(entries.begin(), entries.end(), [](const Storage::Entry& a, const Storage::Entry& b) {
-        return naturalLess(a.name, b.name);
-    });
     succeed();
-    return entries;
+    return sortedNaturally(std::move(entries));
 }
 
 } // namespace
 
 std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed,
-                                                         UniqueFd* keepOpen) {
+                                                         UniqueFd* keepOpen, EntryFilter wanted) {
     const std::optional<StoragePath> parsed = parse(folder);
     if (!parsed)
         return std::nullopt;
-    return listOpened(parsed->openFolder(), listed, keepOpen);
+    return listOpened(parsed->openFolder(), listed, keepOpen, wanted);
 }
 
 int Storage::unlistedEntries(const QString& folder) {
@@ -405,7 +448,8 @@ int Storage::openFoldersAllowed() {
 
 std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& parent,
                                                                const QString& name, FileId* listed,
-                                                               UniqueFd* keepOpen) {
+                                                               UniqueFd* keepOpen,
+                                                               EntryFilter wanted) {
     if (!isValidName(name)) {
         fail(EINVAL);
         return std::nullopt;
@@ -413,7 +457,7 @@ std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& p
     // Followed if a link, as opening a path's folders follows them.
     return listOpened(UniqueFd(::openat(parent.get(), name.toUtf8().constData(),
                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-                      listed, keepOpen);
+                      listed, keepOpen, wanted);
 }
 
 bool Storage::exists(const QString& path) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -52,6 +53,9 @@ public:
         Kind kind;
         bool link = false;
     };
+    /// Which entries a listing keeps, told by the host name (UTF-8) and the kind: a scan that
+    /// shows only some entries makes no names for the others.
+    using EntryFilter = bool (*)(std::string_view hostName, Kind kind);
 
     /// True when `name` keeps the portable rule of the handheld's file system: the rule for
     /// every name the program or the person makes.
@@ -64,11 +68,13 @@ public:
     /// The host path of a device path, or nullopt when the path is refused.
     static std::optional<std::filesystem::path> hostPath(const QString& path);
 
-    /// The entries of a folder in natural order (see naturalCompare), the same on every
-    /// listing; the storage's temporary files are left out. `listed`, when given, receives
-    /// which folder was listed, so that a scan can tell a link back into a folder it is in.
+    /// The entries of a folder in natural order (see appendNaturalKey), the same on every
+    /// listing; the storage's temporary files are left out, and, with `wanted`, the entries it
+    /// refuses. `listed`, when given, receives which folder was listed, so that a scan can
+    /// tell a link back into a folder it is in.
     static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
-                                                  UniqueFd* keepOpen = nullptr);
+                                                  UniqueFd* keepOpen = nullptr,
+                                                  EntryFilter wanted = nullptr);
     /// How many entries of `folder` list() leaves out because no device path can name them
     /// (bytes that are not UTF-8, a backslash), counting for such a folder what it holds all
     /// the way down instead; a link is one entry, never followed. 0 when nothing can be read.
@@ -82,7 +88,8 @@ public:
     static int openFoldersAllowed();
     static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const QString& name,
                                                         FileId* listed = nullptr,
-                                                        UniqueFd* keepOpen = nullptr);
+                                                        UniqueFd* keepOpen = nullptr,
+                                                        EntryFilter wanted = nullptr);
     /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.

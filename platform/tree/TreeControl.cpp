@@ -79,9 +79,9 @@ const ImageList* TreeControl::stateImageList() const {
     return delegate_->imageList();
 }
 
-TreeItem TreeControl::insertItem(const QString& text, TreeItem parent) {
+TreeItem TreeControl::insertItem(const QString& text, TreeItem parent, int stateImage) {
     TreeModel::Node* owner = parent ? model_->find(parent) : model_->root();
-    return owner ? model_->insert(owner, text)->item : TreeItem();
+    return owner ? model_->insert(owner, text, -1, std::max(stateImage, 0))->item : TreeItem();
 }
 
 TreeItem TreeControl::insertItemAfter(const QString& text, TreeItem parent, TreeItem after) {
@@ -89,7 +89,7 @@ TreeItem TreeControl::insertItemAfter(const QString& text, TreeItem parent, Tree
     TreeModel::Node* previous = after ? model_->find(after) : nullptr;
     if (!owner || (after && (!previous || model_->parentOf(previous) != owner)))
         return {};
-    return model_->insert(owner, text, previous ? previous->row + 1 : 0)->item;
+    return model_->insert(owner, text, previous ? previous->row + 1 : 0, 0)->item;
 }
 
 bool TreeControl::deleteItem(TreeItem item) {

@@ -45,9 +45,9 @@ public:
     void setStateImageList(const ImageList* list);
     const ImageList* stateImageList() const;
 
-    /// Adds an item with `text` after the last child of `parent` (null: the top level).
-    /// Null when `parent` is not in the tree.
-    TreeItem insertItem(const QString& text, TreeItem parent = {});
+    /// Adds an item with `text` and state picture `stateImage` after the last child of
+    /// `parent` (null: the top level). Null when `parent` is not in the tree.
+    TreeItem insertItem(const QString& text, TreeItem parent = {}, int stateImage = 0);
     /// Adds an item with `text` under `parent` right after its child `after` (null: as the
     /// first child). Null when `parent` is not in the tree or `after` is not its child.
     TreeItem insertItemAfter(const QString& text, TreeItem parent, TreeItem after);

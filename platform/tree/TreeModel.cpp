@@ -49,7 +49,7 @@ void TreeModel::vacate(std::uint32_t slot, bool keepRoom) {
     node.expanded = false;
 }
 
-TreeModel::Node* TreeModel::insert(Node* parent, const QString& text, int row) {
+TreeModel::Node* TreeModel::insert(Node* parent, const QString& text, int row, int stateImage) {
     if (count_ == 0 && !holding_) {
         // The view shows an empty model: keep it so until publish().
         holding_ = true;
@@ -59,6 +59,7 @@ TreeModel::Node* TreeModel::insert(Node* parent, const QString& text, int row) {
     Node& node = nodes_[slot];
     node.item = TreeItem::of(slot, ++serial_);
     node.text = text;
+    node.stateImage = stateImage;
     node.parent = parent->item.slot();
     const int count = static_cast<int>(parent->children.size());
     node.row = row < 0 || row > count ? count : row;

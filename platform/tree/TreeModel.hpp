@@ -52,8 +52,9 @@ public:
     /// Child `row` of `node` (which must have it).
     Node* childAt(const Node* node, int row) const;
 
-    /// Adds a node with `text` as child `row` of `parent` (-1: after the last child).
-    Node* insert(Node* parent, const QString& text, int row = -1);
+    /// Adds a node with `text` and state image `stateImage` as child `row` of `parent` (-1:
+    /// after the last child).
+    Node* insert(Node* parent, const QString& text, int row, int stateImage);
     /// Removes `node` and everything below it.
     void remove(Node* node);
     /// Removes every node.

@@ -10,7 +10,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,7 +258,7 @@ private slots:
         QCOMPARE(app.doc()->ActiveFileName, Root + "\\Work\\Plan.pwi");
         QCOMPARE(app.frame()->notePane()->CurrentPath(), Root + "\\Work\\Plan.pwi");
         QCOMPARE(app.frame()->notePane()->Editor()->text(100), QStringLiteral("the plan"));
-        const pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        const pf::TreeControl& tree = app.treeControl();
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Plan.pwi"));
         QCOMPARE(QDir(QFileInfo(host).dir()).entryList(QDir::Files), QStringList{"Plan.pwi"});
         QVERIFY(prompts.asked().empty());
@@ -304,7 +303,7 @@ private slots:
         QCOMPARE(device.readFile(Root + "\\Trip(1).pwi"), bytes);
         QCOMPARE(device.readFile(Root + "\\Trip.pwi"), noteBytes(QStringLiteral("already here")));
         QCOMPARE(app.frame()->notePane()->Editor()->text(100), QStringLiteral("from outside"));
-        const pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        const pf::TreeControl& tree = app.treeControl();
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Trip(1).pwi"));
 
         // A second time makes a second copy: the first one may have been edited meanwhile.

@@ -4,13 +4,13 @@
 // accessibility bridge, so the change events themselves cannot be watched here.)
 #include "notepane/CNotesPreview.hpp"
 #include "platform/ink/InkEditor.hpp"
+#include "platform/tree/TreeControl.hpp"
 #include "res/Dialogs.hpp"
 #include "res/ResourceIds.hpp"
 #include "tests/dialogs/DialogDriver.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QAccessible>
 #include <QLabel>
@@ -59,7 +59,7 @@ private slots:
         app_ = std::make_unique<RunningApp>();
         QVERIFY(app_->start());
         QVERIFY(QTest::qWaitForWindowExposed(app_->frame()));
-        pf::TreeControl& tree = app_->frame()->tree()->treeControl();
+        pf::TreeControl& tree = app_->treeControl();
         tree.selectItem(tree.firstChild());
         QCOMPARE(app_->frame()->notePane()->CurrentPath(), Root + "\\Hello.pwi");
     }

@@ -11,7 +11,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QTest>
 
@@ -37,7 +36,7 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem old = itemNamed(tree, "Old.pwi");
         QVERIFY(old);
 
@@ -69,7 +68,7 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         tap(tree, itemNamed(tree, "Old.pwi"));
         QCOMPARE(app.frame()->notePane()->CurrentPath(), old);
         typeInNote(app, "draft");
@@ -98,7 +97,7 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         prompts.answerPopup(res::ID_SELECT_NOTE);
         rightClick(app, tree, itemNamed(tree, "List.pwi"));
         typeInNote(app, "milk");

@@ -21,7 +21,6 @@
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QApplication>
 #include <QProcess>
@@ -58,7 +57,7 @@ int typist(const QStringList& args) {
     RunningApp app;
     if (!app.start() || !QTest::qWaitForWindowActive(app.frame(), SlowMachineMs))
         return 3;
-    pf::TreeControl& tree = app.frame()->tree()->treeControl();
+    pf::TreeControl& tree = app.treeControl();
     tap(tree, itemNamed(tree, "Crash.pwi"));
     pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));

@@ -51,7 +51,7 @@ struct ListWindow {
         turnOnAutoSave();
         return app.start() && QTest::qWaitForWindowActive(app.frame());
     }
-    pf::TreeControl& tree() { return app.frame()->tree()->treeControl(); }
+    pf::TreeControl& tree() { return app.treeControl(); }
     TreeItem list() { return itemNamed(tree(), "List.pwi"); }
     void rightClickList() { rightClick(app, tree(), list()); }
 };
@@ -75,7 +75,7 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem work = itemNamed(tree, "Work");
         tree.expand(work);
 

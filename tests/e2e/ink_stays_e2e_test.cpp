@@ -9,7 +9,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QScrollBar>
 #include <QTest>
@@ -71,7 +70,7 @@ private slots:
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowExposed(app.frame()));
         app.frame()->resize(560, 700);
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         tap(tree, itemNamed(tree, "Words.pwi"));
         InkEditor* editor = app.frame()->notePane()->Editor();
         QTRY_VERIFY(editor->viewport()->width() > 480);

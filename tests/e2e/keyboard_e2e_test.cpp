@@ -9,7 +9,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +37,7 @@ class KeyboardEndToEndTest : public QObject {
     std::unique_ptr<testing_support::ScriptedPrompts> prompts_;
     std::unique_ptr<RunningApp> app_;
 
-    pf::TreeControl& tree() { return app_->frame()->tree()->treeControl(); }
+    pf::TreeControl& tree() { return app_->treeControl(); }
     pf::ink::InkEditor* editor() { return app_->frame()->notePane()->Editor(); }
     QString openNote() { return app_->frame()->notePane()->CurrentPath(); }
     // The widget in the tree that takes its keys.

@@ -11,7 +11,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,7 +55,7 @@ private slots:
 
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         QVERIFY(itemNamed(tree, "Plan.pwi"));
         const TreeItem work = itemNamed(tree, "Work");
         QVERIFY(itemNamed(tree, "Report.pwi", work));
@@ -81,7 +80,7 @@ private slots:
         {
             RunningApp earlier;
             QVERIFY(earlier.start());
-            pf::TreeControl& tree = earlier.frame()->tree()->treeControl();
+            pf::TreeControl& tree = earlier.treeControl();
             tap(tree, itemNamed(tree, "Plan.pwi"));
             earlier.close();
         }
@@ -96,6 +95,7 @@ private slots:
         fs::create_directory_symlink(synced, link);
 
         QVERIFY(pf::Device::open(device.folder()));
+        QVERIFY(!pf::Device::isNew()); // no welcome note is written through the link
         RunningApp app;
         prompts.answerMessage(pf::IdOk);
         QVERIFY(!app.start());
@@ -120,7 +120,7 @@ private slots:
         prompts.clear();
         RunningApp later;
         QVERIFY(later.start());
-        QVERIFY(itemNamed(later.frame()->tree()->treeControl(), "Plan.pwi"));
+        QVERIFY(itemNamed(later.treeControl(), "Plan.pwi"));
         QCOMPARE(later.doc()->ActiveFileName, Root + "\\Plan.pwi");
         later.close();
         QVERIFY(prompts.asked().empty());
@@ -135,7 +135,7 @@ private slots:
 
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem b = itemNamed(tree, "B", itemNamed(tree, "A"));
         QVERIFY(itemNamed(tree, "n.pwi", b));
         // The links lead back into folders above them: not entered, and without notes of
@@ -156,7 +156,7 @@ private slots:
 
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem link = itemNamed(tree, "Shared");
         QVERIFY(link);
         prompts.answerPopup(res::ID_DELETE);

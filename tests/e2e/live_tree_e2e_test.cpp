@@ -47,7 +47,7 @@ private slots:
         device.writeFile(Root + "\\Work\\Plan.pwi");
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         const TreeItem work = itemNamed(tree, "Work");
         QVERIFY(work);
 

@@ -7,7 +7,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,7 +36,7 @@ private slots:
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowExposed(app.frame()));
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         CNotesPreview* pane = app.frame()->notePane();
         tap(tree, itemNamed(tree, "a.pwi"));
         QTest::keyClicks(pane->Editor(), "changed ");

@@ -10,7 +10,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +26,7 @@ namespace {
 const QString Root = QStringLiteral("\\My Documents");
 
 pf::TreeControl& treeOf(RunningApp& app) {
-    return app.frame()->tree()->treeControl();
+    return app.treeControl();
 }
 
 InkEditor* editorOf(RunningApp& app) {

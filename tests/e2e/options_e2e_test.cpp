@@ -1,6 +1,7 @@
 // Tools > Options through the real window: the dialog's answers reach the document, and the
 // settings store holds them after Tools > Close.
 #include "app/CQuilleryDoc.hpp"
+#include "platform/tree/TreeControl.hpp"
 #include "res/Dialogs.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
@@ -8,7 +9,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(app.doc()->rootFolder, card);
         QCOMPARE(app.doc()->ActiveFileName, QString());
         // The tree shows the new root's notes, and only those.
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         QCOMPARE(tree.itemCount(), 1);
         QCOMPARE(tree.itemText(tree.firstChild()), QStringLiteral("Trip.pwi"));
 

@@ -12,7 +12,6 @@
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -65,7 +64,7 @@ private slots:
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowActive(app.frame()));
         app.doc()->AutoSave = 1;
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         tap(tree, itemNamed(tree, "Plan.pwi"));
         pf::ink::InkEditor* editor = app.frame()->notePane()->Editor();
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
@@ -96,7 +95,7 @@ private slots:
         device.writeNote(Root + "\\Plan.pwi", "plan");
         RunningApp app;
         QVERIFY(app.start());
-        pf::TreeControl& tree = app.frame()->tree()->treeControl();
+        pf::TreeControl& tree = app.treeControl();
         tap(tree, itemNamed(tree, "Plan.pwi"));
         QVERIFY(replaceFromOutside(device.host(Root + "\\Plan.pwi"), noteBytes("theirs")));
         QTRY_COMPARE_WITH_TIMEOUT(app.frame()->notePane()->Editor()->text(100),

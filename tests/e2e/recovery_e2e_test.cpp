@@ -18,7 +18,6 @@
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/SlowMachine.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QTest>
 #include <csignal>
@@ -57,7 +56,7 @@ void setAutoSave(bool on) {
 }
 
 pf::TreeControl& treeOf(RunningApp& app) {
-    return app.frame()->tree()->treeControl();
+    return app.treeControl();
 }
 
 pf::ink::InkEditor* editorOf(RunningApp& app) {

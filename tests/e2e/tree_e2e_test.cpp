@@ -12,7 +12,6 @@
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <QLineEdit>
 #include <QTest>
@@ -44,7 +43,7 @@ private slots:
             RunningApp app;
             QVERIFY(app.start());
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-            pf::TreeControl& tree = app.frame()->tree()->treeControl();
+            pf::TreeControl& tree = app.treeControl();
 
             clickButton(app, res::ID_NEW_FOLDER);
             QLineEdit* editor = tree.labelEditor();
@@ -71,7 +70,7 @@ private slots:
         }
         RunningApp again;
         QVERIFY(again.start());
-        pf::TreeControl& tree = again.frame()->tree()->treeControl();
+        pf::TreeControl& tree = again.treeControl();
         QCOMPARE(again.doc()->ActiveFileName, Root + "\\List.pwi");
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("List.pwi"));
         QVERIFY(!itemNamed(tree, "Groceries")); // a folder without notes is not shown
@@ -91,7 +90,7 @@ private slots:
             RunningApp app;
             QVERIFY(app.start());
             QVERIFY(QTest::qWaitForWindowActive(app.frame()));
-            pf::TreeControl& tree = app.frame()->tree()->treeControl();
+            pf::TreeControl& tree = app.treeControl();
 
             clickButton(app, res::ID_NEW_FOLDER);
             QVERIFY(tree.labelEditor());
@@ -126,7 +125,7 @@ private slots:
         }
         RunningApp again;
         QVERIFY(again.start());
-        pf::TreeControl& tree = again.frame()->tree()->treeControl();
+        pf::TreeControl& tree = again.treeControl();
         QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Shopping.pwi"));
         QCOMPARE(again.frame()->notePane()->CurrentPath(), shopping);
         QCOMPARE(again.frame()->notePane()->Editor()->text(100),

@@ -4,7 +4,6 @@
 #include "platform/tree/TreeControl.hpp"
 #include "tests/notepane/PaneHarness.hpp"
 #include "tests/support/FileSizeLimit.hpp"
-#include "tree/CQuilleryView.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -204,7 +203,7 @@ private slots:
             out.write(bytes.constData(), bytes.size());
         }
         QVERIFY(h.start());
-        pf::TreeControl& tree = h.frame()->tree()->treeControl();
+        pf::TreeControl& tree = h.app.treeControl();
         bool listed = false;
         for (pf::TreeItem i = tree.firstChild(); i; i = tree.nextSibling(i))
             listed = listed || tree.itemText(i) == QStringLiteral("Meeting 10:30.pwi");

@@ -3,7 +3,6 @@
 // and Close asks before they go.
 #include "platform/device/Device.hpp"
 #include "platform/tree/TreeControl.hpp"
-#include "tree/CQuilleryView.hpp"
 #include "tests/notepane/PaneHarness.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/ReadOnlyMount.hpp"
@@ -77,7 +76,7 @@ private slots:
         h.writeNote(A, QStringLiteral("a"));
         h.writeNote(B, QStringLiteral("b"));
         QVERIFY(h.start());
-        pf::TreeControl& tree = h.frame()->tree()->treeControl();
+        pf::TreeControl& tree = h.app.treeControl();
         const pf::TreeItem itemA = itemNamed(tree, QStringLiteral("A.pwi"));
         const pf::TreeItem itemB = itemNamed(tree, QStringLiteral("B.pwi"));
         QVERIFY(itemA && itemB);

@@ -1,6 +1,7 @@
 #include "tests/support/RunningApp.hpp"
 
 #include "res/ResourceIds.hpp"
+#include "tree/CQuilleryView.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,6 +17,10 @@ RunningApp::~RunningApp() {
 
 bool RunningApp::start() {
     return app_->start();
+}
+
+pf::TreeControl& RunningApp::treeControl() const {
+    return frame()->tree()->treeControl();
 }
 
 void RunningApp::close() {

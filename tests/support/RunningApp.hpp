@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace pf {
+class TreeControl;
+}
+
 namespace testing_support {
 
 /// Quillery started inside the test's own Qt application, on the current device folder,
@@ -23,6 +27,8 @@ public:
     CQuilleryApp& app() { return *app_; }
     CMainFrame* frame() const { return app_->frame(); }
     CQuilleryDoc* doc() const { return app_->doc(); }
+    /// The tree control of the window's tree pane; the window must be up.
+    pf::TreeControl& treeControl() const;
 
 private:
     std::unique_ptr<CQuilleryApp> app_;

@@ -44,20 +44,21 @@ QPoint screenPointOf(TreeFixture& f, TreeItem item) {
 }
 
 // A tap-and-hold on `item` whose menu returns `command` (0: dismissed), and whose question,
-// if `answer` is given, gets that answer.
-void hold(TreeFixture& f, TreeItem item, int command, int answer = 0) {
+// if `answer` is given, gets that answer (and a second question, if `second` is given, that one).
+void hold(TreeFixture& f, TreeItem item, int command, int answer = 0, int second = 0) {
     f.prompts.answerPopup(command);
-    if (answer)
-        f.prompts.answerMessage(answer);
+    for (const int given : {answer, second})
+        if (given)
+            f.prompts.answerMessage(given);
     f.view().OnContextMenu(screenPointOf(f, item));
 }
 
 // As hold(), on an item that is already selected, with the hints seen so far forgotten: the
 // hints recorded afterwards are the command's own.
-void holdSelected(TreeFixture& f, TreeItem item, int command, int answer = 0) {
+void holdSelected(TreeFixture& f, TreeItem item, int command, int answer = 0, int second = 0) {
     f.tree().selectItem(item);
     f.probe.seen.clear();
-    hold(f, item, command, answer);
+    hold(f, item, command, answer, second);
 }
 
 void mark(TreeFixture& f, const QString& relative) {
@@ -217,12 +218,14 @@ private slots:
         QVERIFY(!f.device.exists(Root + "\\B\\b.pwi"));
     }
 
+    // Where no trash can be had, the usual question is asked, then a second one that says the
+    // entry would be gone for good; only a second Yes deletes it.
     void withoutATrashDeleteRemovesForGoodOnlyOnceConfirmed_data() {
         QTest::addColumn<QString>("held");
         QTest::addColumn<int>("answer");
-        QTest::newRow("note, declined") << "A\\a.pwi" << int(pf::IdNo);
+        QTest::newRow("note, declined at the second question") << "A\\a.pwi" << int(pf::IdNo);
         QTest::newRow("note, confirmed") << "A\\a.pwi" << int(pf::IdYes);
-        QTest::newRow("folder, declined") << "A" << int(pf::IdNo);
+        QTest::newRow("folder, declined at the second question") << "A" << int(pf::IdNo);
         QTest::newRow("folder, confirmed") << "A" << int(pf::IdYes);
     }
     void withoutATrashDeleteRemovesForGoodOnlyOnceConfirmed() {
@@ -241,20 +244,35 @@ private slots:
         std::ofstream(folder / "keep.txt") << "k";
         f.start();
         const TreeItem item = f.at(held);
-        holdSelected(f, item, res::ID_DELETE, answer);
+        holdSelected(f, item, res::ID_DELETE, pf::IdYes, answer);
+        QVERIFY(f.prompts.allAnswered());
 
-        // The question is the one asked where a trash is at hand.
-        QCOMPARE(f.prompts.messages().size(), std::size_t(1));
-        QCOMPARE(f.prompts.messages()[0].text,
-                 held == "A" ? "Delete Folder: \n" + Root +
-                                   "\\A\nand its content?\nIt holds 1 note and 1 other file the "
-                                   "tree does not show, which go with it."
-                             : "Delete Note: \n" + Root + "\\A\\a.pwi");
+        // The first question is the one asked where a trash is at hand; the second names the
+        // entry and says it would be deleted permanently.
+        const std::vector<pf::MessageRequest> asked = f.prompts.messages();
+        QCOMPARE(asked.size(), std::size_t(2));
+        const QString path = Root + u'\\' + held;
+        if (held == "A") {
+            QCOMPARE(asked[0].text, "Delete Folder: \n" + path +
+                                        "\nand its content?\nIt holds 1 note and 1 other file "
+                                        "the tree does not show, which go with it.");
+            QCOMPARE(asked[1].text, "Folder: \n" + path +
+                                        "\ncannot be moved to the trash.\nDelete it and its "
+                                        "content permanently? They cannot be restored.");
+        } else {
+            QCOMPARE(asked[0].text, "Delete Note: \n" + path);
+            QCOMPARE(asked[1].text, "Note: \n" + path +
+                                        "\ncannot be moved to the trash.\nDelete it "
+                                        "permanently? It cannot be restored.");
+        }
+        QCOMPARE(asked[1].buttons, pf::MessageButtons::YesNo);
+        QCOMPARE(asked[1].icon, pf::MessageIcon::Warning);
         if (answer == pf::IdNo) {
             std::ifstream note(folder / "a.pwi"), other(folder / "keep.txt");
             QCOMPARE(std::string(std::istreambuf_iterator<char>(note), {}), std::string("a"));
             QCOMPARE(std::string(std::istreambuf_iterator<char>(other), {}), std::string("k"));
             QVERIFY(f.tree().contains(item));
+            QVERIFY(f.probe.seen.empty());
         } else {
             QVERIFY(!std::filesystem::exists(folder / "a.pwi"));
             QCOMPARE(std::filesystem::exists(folder / "keep.txt"), held != "A");

@@ -62,6 +62,15 @@ void referenceDraw(QPainter& painter, const Stroke& stroke) {
     }
 }
 
+// A step of a random walk, up to 3 units each way. The two numbers are drawn in statements of
+// their own (y first): in one call's arguments the order is the compiler's, and every compiler
+// must draw the same strokes.
+QPointF randomStep(QRandomGenerator& random) {
+    const qreal dy = random.bounded(6.0) - 3;
+    const qreal dx = random.bounded(6.0) - 3;
+    return {dx, dy};
+}
+
 // Handwriting-like strokes: loops, sharp turns, a dot, a hairpin and one long stroke.
 std::vector<Stroke> strokes(bool pressure, bool longStroke) {
     QRandomGenerator random(11);
@@ -87,7 +96,7 @@ std::vector<Stroke> strokes(bool pressure, bool longStroke) {
         std::vector<QPointF> walk;
         QPointF p(120, 120);
         for (int i = 0; i < 3000; ++i) {
-            p += QPointF(random.bounded(6.0) - 3, random.bounded(6.0) - 3);
+            p += randomStep(random);
             p = QPointF(std::clamp(p.x(), 5.0, 235.0), std::clamp(p.y(), 90.0, 175.0));
             walk.push_back(p);
         }
@@ -119,9 +128,10 @@ void addWalks(StrokeLayer& layer, int strokes, int points, quint32 seed) {
     for (int s = 0; s < strokes; ++s) {
         Stroke stroke;
         stroke.color = s % 3 ? 0xff000000 : 0xc02050c0;
-        QPointF p(random.bounded(Viewport.width()), random.bounded(Viewport.height()));
+        const int y = random.bounded(Viewport.height());
+        QPointF p(random.bounded(Viewport.width()), y);
         for (int i = 0; i < points; ++i) {
-            p += QPointF(random.bounded(6.0) - 3, random.bounded(6.0) - 3);
+            p += randomStep(random);
             stroke.points.push_back({float(p.x()), float(p.y()), float(random.bounded(1.0))});
         }
         layer.add(std::move(stroke));

@@ -256,6 +256,19 @@ void StorageTest::listReportsKindsFollowingLinks() {
         QCOMPARE(entry.link, entry.name.startsWith("to") || entry.name.startsWith("cycle") ||
                                  entry.name == "dangling");
 
+    // A filter sees each entry's kind with links followed, and its host name in UTF-8.
+    const auto foldersAndNotes = [](std::string_view name, Storage::Kind kind) {
+        return kind == Storage::Kind::Folder || name.ends_with(".pwi");
+    };
+    Storage::FileId filtered;
+    const auto kept = Storage::list("\\f", &filtered, nullptr, foldersAndNotes);
+    QVERIFY(kept);
+    QCOMPARE(kindsOf(*kept), (Kinds{{"a.pwi", Storage::Kind::File},
+                                    {"sub", Storage::Kind::Folder},
+                                    {QString::fromUtf8("Été"), Storage::Kind::Folder},
+                                    {"toFolder", Storage::Kind::Folder}}));
+    QCOMPARE(filtered, listed);
+
     struct stat st {};
     QCOMPARE(::stat(host("\\f").c_str(), &st), 0);
     QCOMPARE(listed, (Storage::FileId{st.st_dev, st.st_ino}));
@@ -269,11 +282,13 @@ void StorageTest::listReportsKindsFollowingLinks() {
 
 void StorageTest::listGivesNaturalOrder() {
     // Case does not count, numbers count by value, and the order is total and repeatable.
-    // The signs beside the ASCII letters keep their places; letters past ASCII fold too.
-    const QStringList expected{"[x",          "a",          "B",         "c.pwi",   "File 1.pwi",
-                               "file 01.pwi", "File 2.pwi", "File 9",    "File 10", "file 10a",
-                               "Folder",      "Folder 2",   "Folder 10", "x9y",     "x10y",
-                               "Zeta",        "{x",         "élan",      "Émile"};
+    // A number sorts against a sign as its digits would; the signs beside the ASCII letters
+    // keep their places; letters past ASCII fold too.
+    const QStringList expected{"[x",          "a",          "B",        "c.pwi",     "File 1.pwi",
+                               "file 01.pwi", "File 2.pwi", "File 9",   "File 10",   "file 10a",
+                               "File!",       "Folder",     "Folder 2", "Folder 10", "x.",
+                               "x9y",         "x10y",       "x;",       "Zeta",      "{x",
+                               "élan",        "Émile"};
     device_->makeFolder("\\o");
     for (auto it = expected.rbegin(); it != expected.rend(); ++it) // creation order is reversed
         device_->writeFile("\\o\\" + *it);
