@@ -450,7 +450,9 @@ std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& p
                                                                const QString& name, FileId* listed,
                                                                UniqueFd* keepOpen,
                                                                EntryFilter wanted) {
-    if (!isValidName(name)) {
+    // Any name a device path may hold, as list() takes it: folders made on other machines
+    // ("Meeting 10:30") are listed too.
+    if (!isHostName(name)) {
         fail(EINVAL);
         return std::nullopt;
     }
