@@ -131,7 +131,7 @@ void IndexWorker::pump() {
         becomeIdle();
         return;
     }
-    if (queue_.size() >= BulkNotes)
+    if (std::size_t(total_ - done_) >= BulkNotes)
         index_.beginBulk();
     QElapsedTimer batch;
     batch.start();

@@ -80,6 +80,8 @@ private:
     bool hasCurrentLayout(bool& empty, bool& foreign);
     bool createLayout();
     bool setAside();
+    /// fsyncs the database file.
+    bool syncFile();
     /// Gives the file this layout's version in a synced commit, taking the bulk mark away.
     bool restoreVersion();
     bool exec(const char* sql);

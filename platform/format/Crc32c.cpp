@@ -54,7 +54,7 @@ std::uint32_t portableUpdate(std::uint32_t crc, const unsigned char* p, std::siz
 
 #ifdef PF_INK_CRC32C_X86
 // The product of a and b modulo the polynomial, both as reflected bit strings (x^0 in the top bit).
-std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+constexpr std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
     std::uint32_t product = 0;
     for (std::uint32_t m = 0x80000000; m != 0; m >>= 1) {
         if (a & m)
@@ -64,16 +64,27 @@ std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
     return product;
 }
 
+// x^(2^k) modulo the polynomial for every k, squared up from x^1, so that the operator below
+// takes a product per set bit instead of squaring at every call.
+constexpr std::array<std::uint32_t, 64> makeBitPowers() {
+    std::array<std::uint32_t, 64> t{};
+    std::uint32_t power = 0x40000000; // x^1
+    for (std::uint32_t& p : t) {
+        p = power;
+        power = multiplyModP(power, power);
+    }
+    return t;
+}
+constexpr auto kBitPowers = makeBitPowers();
+
 // x^(8 * bytes) modulo the polynomial: what advancing a CRC over that many zero bytes multiplies
 // it by.
 std::uint32_t zeroBytesOperator(std::size_t bytes) {
-    std::uint32_t power = 0x40000000;  // x^1, squared up to x^(2^k) as the bits of 8 * bytes go by
     std::uint32_t result = 0x80000000; // x^0
-    for (std::uint64_t n = std::uint64_t(bytes) * 8; n != 0; n >>= 1) {
+    std::size_t k = 0;
+    for (std::uint64_t n = std::uint64_t(bytes) * 8; n != 0; n >>= 1, ++k)
         if (n & 1)
-            result = multiplyModP(power, result);
-        power = multiplyModP(power, power);
-    }
+            result = multiplyModP(kBitPowers[k], result);
     return result;
 }
 

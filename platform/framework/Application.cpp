@@ -6,6 +6,7 @@
 #include "platform/framework/SingleDocTemplate.hpp"
 #include "platform/framework/SingleInstance.hpp"
 #include "platform/prompts/Prompts.hpp"
+#include "platform/registry/RegistryWaitOnce.hpp"
 #include "platform/storage/LeftoverSweep.hpp"
 #include "platform/system/TerminationSignals.hpp"
 
@@ -59,10 +60,15 @@ int Application::runWindow(int argc, char** argv) {
                      });
     // Only this program saves on this device folder now: what older saves left goes.
     LeftoverSweep::run(started);
-    if (Device::isNew())
-        onNewDevice();
-    if (!start())
-        return 1;
+    {
+        // The welcome note and the start wait once, together, for a settings store that
+        // another program holds.
+        const RegistryWaitOnce waitOnce;
+        if (Device::isNew())
+            onNewDevice();
+        if (!start())
+            return 1;
+    }
     QObject::connect(&qapp, &QGuiApplication::commitDataRequest, &qapp,
                      [this](QSessionManager&) { requestClose(); });
     return qapp.exec();
@@ -74,6 +80,9 @@ void Application::takeName() {
 }
 
 bool Application::start() {
+    // Every settings key the start opens would otherwise wait in turn for a store that
+    // another program holds: the start waits once and then goes on without it.
+    const RegistryWaitOnce waitOnce;
     takeName();
     if (!initInstance())
         return false;

@@ -43,7 +43,9 @@ public:
     /// does not answer.
     int runWindow(int argc, char** argv);
     /// Names the application and runs initInstance inside an existing Qt application (the
-    /// device folder must be open). Tests start the program this way.
+    /// device folder must be open). Tests start the program this way. A settings store that
+    /// another program holds is waited for once in it (RegistryWaitOnce), with onNewDevice
+    /// when runWindow calls both.
     bool start();
 
     /// The program file's name without its extension: the caption of every message box.

@@ -135,23 +135,36 @@ void CoverageMask::fillInto(QImage& image, QRgb premultiplied, const QRect& clip
     const int stride = width_ + 2;
     const int from = std::max(left_, 0), to = std::min(right_, stride - 1);
     const QRect inside = clip & QRect(0, 0, std::min(width_, image.width()), image.height());
+    const int shownFrom = std::max(from, inside.left()), shownTo = std::min(to, inside.right());
+    const auto opaque = qAlpha(premultiplied) == 255;
     for (int y = top_; y <= bottom_; ++y) {
         float* row = &area_[std::size_t(y) * std::size_t(stride)];
-        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(std::min(y, image.height() - 1)));
-        const bool shown = y >= inside.top() && y <= inside.bottom();
+        if (y < inside.top() || y > inside.bottom() || shownFrom > shownTo) {
+            std::fill(row + from, row + to + 1, 0.0f);
+            continue;
+        }
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // What lies left of the clip still adds to the coverage within it.
         float sum = 0;
-        for (int x = from; x <= to; ++x) {
+        for (int x = from; x < shownFrom; ++x) {
             sum += row[x];
             row[x] = 0;
-            if (!shown || x < inside.left() || x > inside.right())
-                continue;
+        }
+        for (int x = shownFrom; x <= shownTo; ++x) {
+            sum += row[x];
+            row[x] = 0;
             const float coverage = std::min(std::abs(sum), 1.0f);
             const auto c = uint(coverage * 255.0f + 0.5f);
             if (c == 0)
                 continue;
+            if (c == 255 && opaque) {
+                pixels[x] = premultiplied;
+                continue;
+            }
             const QRgb src = c == 255 ? premultiplied : byteMul(premultiplied, c);
             pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
         }
+        std::fill(row + shownTo + 1, row + to + 1, 0.0f);
     }
     top_ = left_ = INT_MAX;
     bottom_ = right_ = -1;

@@ -57,28 +57,32 @@ void StrokeOutline::build(const Stroke& stroke, qreal deviceScale, const QRectF&
     const qreal left = clip.left() - margin, right = clip.right() + margin;
     const qreal top = clip.top() - margin, bottom = clip.bottom() + margin;
     // Which sides of the clip, widened by the margin, a point lies beyond.
-    auto beyond = [&](QPointF q) {
-        return int(q.x() < left) | int(q.x() > right) << 1 | int(q.y() < top) << 2 |
-               int(q.y() > bottom) << 3;
+    auto beyond = [&](qreal x, qreal y) {
+        return int(x < left) | int(x > right) << 1 | int(y < top) << 2 | int(y > bottom) << 3;
     };
+    // Piece i runs from the midpoint before point i, bent by it, to the midpoint after it,
+    // within the triangle of the three: it misses the clip when all three lie beyond one of
+    // its sides, and before that, when points i - 1, i and i + 1 do (a cheap first look that
+    // passes over long stretches of a stroke elsewhere).
     const std::size_t n = pts.size();
-    QPointF c = at(pts[0]), s = c;
-    int sBeyond = beyond(s);
+    int before = beyond(pts[0].x, pts[0].y), here = before;
     for (std::size_t i = 0; i < n; ++i) {
-        // Piece i: from the midpoint before point i, bent by it, to the midpoint after it.
-        const QPointF e = i + 1 == n ? c : (c + at(pts[i + 1])) / 2;
-        const int eBeyond = beyond(e);
-        // The curve lies within the triangle of its three points: beyond one side of the
-        // clip when all three are.
-        if (sBeyond & beyond(c) & eBeyond) {
+        const int after = i + 1 < n ? beyond(pts[i + 1].x, pts[i + 1].y) : here;
+        const int far = before & here & after;
+        before = here;
+        here = after;
+        if (far) {
             finishRun();
-        } else {
-            addPiece(s, c, e, StrokePainter::widthAt(stroke.width, pts[i].pressure) / 2);
+            continue;
         }
-        s = e;
-        sBeyond = eBeyond;
-        if (i + 1 < n)
-            c = at(pts[i + 1]);
+        const QPointF c = at(pts[i]);
+        const QPointF s = i == 0 ? c : (at(pts[i - 1]) + c) / 2;
+        const QPointF e = i + 1 == n ? c : (c + at(pts[i + 1])) / 2;
+        if (beyond(s.x(), s.y()) & beyond(c.x(), c.y()) & beyond(e.x(), e.y())) {
+            finishRun();
+            continue;
+        }
+        addPiece(s, c, e, StrokePainter::widthAt(stroke.width, pts[i].pressure) / 2);
     }
     finishRun();
 }
@@ -88,7 +92,8 @@ std::span<const QPointF> StrokeOutline::polygon(std::size_t i) const {
     return {points_.data() + from, ends_[i] - from};
 }
 
-void StrokeOutline::addPiece(QPointF start, QPointF control, QPointF end, qreal radius) {
+void StrokeOutline::addPiece(const QPointF& start, const QPointF& control, const QPointF& end,
+                             qreal radius) {
     // A quadratic curve strays from its chords by a quarter of its second difference over
     // the square of their number: the fewest chords that keep within the tolerance.
     const QPointF second = (start - 2 * control + end) * deviceScale_;
@@ -107,7 +112,7 @@ void StrokeOutline::addPiece(QPointF start, QPointF control, QPointF end, qreal 
     }
 }
 
-void StrokeOutline::addVertex(QPointF p, qreal radius) {
+void StrokeOutline::addVertex(const QPointF& p, qreal radius) {
     if (!run_.empty()) {
         const QPointF step = p - run_.back().at;
         if (QPointF::dotProduct(step, step) < minStep_ * minStep_) {
@@ -120,8 +125,8 @@ void StrokeOutline::addVertex(QPointF p, qreal radius) {
     run_.push_back({p, radius});
 }
 
-void StrokeOutline::sweep(std::vector<QPointF>& out, QPointF centre, qreal radius, QPointF from,
-                          qreal angle, bool ends) const {
+void StrokeOutline::sweep(std::vector<QPointF>& out, const QPointF& centre, qreal radius,
+                          const QPointF& from, qreal angle, bool ends) const {
     const qreal r = radius * deviceScale_;
     const qreal maxStep = r > Tolerance ? 2 * std::acos(1 - Tolerance / r) : Pi / 2;
     const int steps = std::max(ends ? 3 : 1, int(std::ceil(std::abs(angle) / maxStep)));
@@ -138,8 +143,8 @@ void StrokeOutline::sweep(std::vector<QPointF>& out, QPointF centre, qreal radiu
         out.push_back(centre + radius * rotated(from, angle));
 }
 
-void StrokeOutline::widthChange(QPointF p, QPointF d, qreal from, qreal to, qreal side,
-                                std::vector<QPointF>& out) const {
+void StrokeOutline::widthChange(const QPointF& p, const QPointF& d, qreal from, qreal to,
+                                qreal side, std::vector<QPointF>& out) const {
     // Where the width changes, the wider of the two round ends shows past the narrower line:
     // the edge follows its circle until it meets the narrower line's edge.
     const QPointF n = side * normal(d);
@@ -189,8 +194,8 @@ void StrokeOutline::join(std::size_t j) {
     taken_[Left] = taken_[Right] = 0;
 }
 
-void StrokeOutline::evenJoin(QPointF p, QPointF na, QPointF nb, qreal r, qreal sine, qreal cosine,
-                             qreal lengthA, qreal lengthB) {
+void StrokeOutline::evenJoin(const QPointF& p, const QPointF& na, const QPointF& nb, qreal r,
+                             qreal sine, qreal cosine, qreal lengthA, qreal lengthB) {
     // Turning left, the left edge is the inner one.
     const int inner = sine > 0 ? Left : Right, outer = 1 - inner;
     const qreal innerSide = inner == Left ? 1 : -1;
@@ -237,8 +242,8 @@ qreal StrokeOutline::leastCosine2(qreal r) {
     return leastCosine2_;
 }
 
-qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, QPointF p, QPointF from, QPointF to,
-                                 qreal r, qreal sine, qreal cosine) {
+qreal StrokeOutline::roundCorner(std::vector<QPointF>& out, const QPointF& p, const QPointF& from,
+                                 const QPointF& to, qreal r, qreal sine, qreal cosine) {
     // The arc from `from` to `to` by points whose edges touch it, turning by equal steps.
     const qreal leastCosine = std::sqrt(leastCosine2(r));
     const qreal halfCosine = std::sqrt(std::max(0.0, (1 + cosine) / 2));

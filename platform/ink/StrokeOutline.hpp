@@ -37,29 +37,29 @@ private:
         QPointF direction; ///< of unit length
         qreal length;
     };
-    void addPiece(QPointF start, QPointF control, QPointF end, qreal radius);
-    void addVertex(QPointF at, qreal radius);
+    void addPiece(const QPointF& start, const QPointF& control, const QPointF& end, qreal radius);
+    void addVertex(const QPointF& at, qreal radius);
     void finishRun();
     /// The join at vertex `i` of the run, between the segments before and after it.
     void join(std::size_t i);
     /// The join at `at` of two segments of half width `radius`, with normals `na` and `nb`,
     /// the cosine and sine of the turn between them and their lengths.
-    void evenJoin(QPointF at, QPointF na, QPointF nb, qreal radius, qreal sine, qreal cosine,
-                  qreal lengthA, qreal lengthB);
+    void evenJoin(const QPointF& at, const QPointF& na, const QPointF& nb, qreal radius, qreal sine,
+                  qreal cosine, qreal lengthA, qreal lengthB);
     /// The square of the least cosine of half the turn at a corner of a polygon round a circle
     /// of `radius` that keeps within the tolerance.
     qreal leastCosine2(qreal radius);
     /// Adds the outer side of a round join of `radius` about `at`, from the unit vector `from`
     /// to `to` (the turn's sine and cosine given) in two or more points; returns how far before
     /// the next segment's start its last point lies.
-    qreal roundCorner(std::vector<QPointF>& out, QPointF at, QPointF from, QPointF to, qreal radius,
-                      qreal sine, qreal cosine);
-    void widthChange(QPointF at, QPointF direction, qreal from, qreal to, qreal side,
+    qreal roundCorner(std::vector<QPointF>& out, const QPointF& at, const QPointF& from,
+                      const QPointF& to, qreal radius, qreal sine, qreal cosine);
+    void widthChange(const QPointF& at, const QPointF& direction, qreal from, qreal to, qreal side,
                      std::vector<QPointF>& out) const;
     /// Points of the arc about `centre` from the unit vector `from` turned by `angle`; the
     /// end points themselves only when `ends`.
-    void sweep(std::vector<QPointF>& out, QPointF centre, qreal radius, QPointF from, qreal angle,
-               bool ends) const;
+    void sweep(std::vector<QPointF>& out, const QPointF& centre, qreal radius, const QPointF& from,
+               qreal angle, bool ends) const;
 
     qreal deviceScale_ = 1;
     qreal minStep_ = 0;

@@ -1,5 +1,9 @@
 #include "platform/registry/RegistryDatabase.hpp"
 
+#include "platform/registry/RegistryWaitOnce.hpp"
+
+#include <algorithm>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace pf {
@@ -8,8 +12,9 @@ namespace {
 
 constexpr std::int64_t kApplicationId = 0x51524547; // "QREG" in the file's header
 constexpr std::int64_t kSchemaVersion = 1;
-// Another program holding the write lock finishes within this time, or the write fails.
-constexpr int kBusyTimeoutMs = 5000;
+// The pauses between looks at another program's lock, in milliseconds: short at first, so a
+// brief write is hardly waited for, then longer.
+constexpr int kLockPausesMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 // Roots are rows of their own with fixed ids, so every key below them has a parent row.
 const char* const kSchema = R"sql(
@@ -95,6 +100,11 @@ QString folded(const QString& name) {
 
 std::shared_ptr<RegistryDatabase> RegistryDatabase::open(const std::filesystem::path& file,
                                                          RegResult* error) {
+    // A start that found the store locked past its wait goes on without it.
+    if (RegistryWaitOnce::ranOut()) {
+        *error = RegResult::RegistryIoFailed;
+        return nullptr;
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(
         file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -102,13 +112,32 @@ std::shared_ptr<RegistryDatabase> RegistryDatabase::open(const std::filesystem::
     std::shared_ptr<RegistryDatabase> db(new RegistryDatabase(raw, file));
     RegResult result = rc == SQLITE_OK ? RegResult::Success : db->failure();
     if (result == RegResult::Success) {
-        sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+        sqlite3_busy_handler(raw, &RegistryDatabase::waitForLock, db.get());
         result = db->exec("PRAGMA foreign_keys = ON");
     }
     if (result == RegResult::Success)
         result = db->checkSchema();
     *error = result;
     return result == RegResult::Success ? db : nullptr;
+}
+
+int RegistryDatabase::waitForLock(void* self, int looks) {
+    auto& db = *static_cast<RegistryDatabase*>(self);
+    if (RegistryWaitOnce::ranOut())
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (looks == 0)
+        db.waitStarted_ = now;
+    const auto left = RegistryWaitOnce::wait() -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(now - db.waitStarted_);
+    if (left <= std::chrono::milliseconds(0)) {
+        RegistryWaitOnce::waitRanOut();
+        return 0;
+    }
+    const int pause =
+        kLockPausesMs[std::min<std::size_t>(std::size_t(looks), std::size(kLockPausesMs) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<std::chrono::milliseconds::rep>(pause, left.count())));
+    return 1;
 }
 
 RegistryDatabase::~RegistryDatabase() {
@@ -182,7 +211,9 @@ RegResult RegistryDatabase::failure() const {
 }
 
 RegistryDatabase::Transaction::Transaction(RegistryDatabase& db, Kind kind)
-    : db_(db), status_(db.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN")),
+    : db_(db),
+      status_(RegistryWaitOnce::ranOut() ? RegResult::RegistryIoFailed
+                                         : db.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN")),
       open_(status_ == RegResult::Success) {}
 
 RegistryDatabase::Transaction::~Transaction() {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,7 +20,8 @@ namespace pf {
 class RegistryDatabase {
 public:
     /// Opens `file`. A file that is not a registry database is left untouched and reported
-    /// as RegistryCorrupt; a missing or empty file gets the schema.
+    /// as RegistryCorrupt; a missing or empty file gets the schema. While the store is
+    /// unavailable (RegistryWaitOnce) nothing is opened: RegistryIoFailed.
     static std::shared_ptr<RegistryDatabase> open(const std::filesystem::path& file,
                                                   RegResult* error);
     ~RegistryDatabase();
@@ -34,7 +36,7 @@ public:
 
     /// A transaction held for one operation: a write takes the store's write lock at once
     /// (waiting for another writer), a read sees one consistent state. Rolls back unless
-    /// committed.
+    /// committed. Refused at once while the store is unavailable (RegistryWaitOnce).
     class Transaction {
     public:
         enum Kind { Read, Write };
@@ -72,6 +74,9 @@ public:
 
 private:
     RegistryDatabase(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+    /// SQLite's busy handler: another program holds the lock; 1 looks again after a pause, 0
+    /// gives up once the wait (RegistryWaitOnce::wait) has run out or the store is unavailable.
+    static int waitForLock(void* self, int looks);
     RegResult checkSchema();
     RegResult exec(const char* sql);
     /// The result of a query's first step: Success for a row, `done` for none.
@@ -80,6 +85,8 @@ private:
 
     sqlite3* db_;
     std::filesystem::path file_;
+    /// When the wait for the lock now going on began; the connection's mutex guards it.
+    std::chrono::steady_clock::time_point waitStarted_;
 };
 
 } // namespace pf

@@ -1,5 +1,6 @@
 // Start-up, the preferences and closing in order, on a device folder of the test's own.
 #include "app/Hints.hpp"
+#include "model/WindowPlacement.hpp"
 #include "notepane/CNotesPreview.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
@@ -157,27 +158,32 @@ private slots:
     }
 
     // Another program holds the store past the wait, readers locked out: the start runs on the
-    // defaults and says so once, and what the store held stays for the next start.
+    // defaults and says so once, and what the store held stays for the next start. The start
+    // waits once: when the other program lets go while the message is shown, the rest of the
+    // start still takes nothing from the store (the window is not placed as stored).
     void aStoreHeldByAnotherProgramPastTheWaitGivesTheDefaults() {
         TempDevice device;
         {
             CRegistryKey key(pf::RegistryRoot::LocalMachine, CQuilleryDoc::SettingsKey, true);
             QVERIFY(key.WriteString(QStringLiteral("NewNoteZoom"), QStringLiteral("150%")));
         }
+        QVERIFY((WindowPlacement{QRect(20, 30, 400, 500), true, 200}.store()));
         testing_support::ScriptedPrompts prompts;
         prompts.answerMessage(pf::IdOk);
         testing_support::SqliteLockHolder other(pf::Device::registryFile(),
                                                 testing_support::SqliteLockHolder::Keeps::Everyone);
         QVERIFY(other.isHeld());
+        prompts.whileAsking([&other] { other.release(); });
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(prompts.allAnswered());
+        QVERIFY(!other.isHeld());
+        QVERIFY(!app.frame()->isMaximized());
         QCOMPARE(prompts.messages().size(), std::size_t(1));
         QCOMPARE(prompts.messages()[0].text,
                  QStringLiteral("The settings store cannot be opened, so settings will not be "
                                 "kept: Quillery runs on its default settings."));
         QCOMPARE(app.doc()->NewNoteZoom, QStringLiteral("200"));
-        other.release();
         QCOMPARE(stored(QStringLiteral("NewNoteZoom"))->bytes, utf16z(QStringLiteral("150%")));
         QVERIFY(!stored(QStringLiteral("AutoSave")));
         app.close();

@@ -1,5 +1,6 @@
 #include "platform/device/Device.hpp"
 #include "platform/registry/Registry.hpp"
+#include "platform/registry/RegistryWaitOnce.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/support/FailingSqlite.hpp"
 #include "tests/support/SqliteLockHolder.hpp"
@@ -296,18 +297,39 @@ private slots:
     }
 
     // Another program in the middle of a write for longer than the wait: this one's writes
-    // fail whole, its reads go on, and the store holds what it held.
+    // fail whole, its reads go on, and the store holds what it held. Within a stretch that
+    // waits once (a start; here with a short wait of its own), the first wait that runs out
+    // makes the store unavailable until the stretch ends, even once the other program has let
+    // go: nothing is read, opened or written, and no default goes back.
     void writesFailWholeWhileAnotherProgramHoldsTheStorePastTheWait() {
         auto key = openKey();
         QVERIFY(key->WriteString(u"B"_s, u"old"_s));
-        testing_support::SqliteLockHolder other(pf::Device::registryFile(),
-                                                testing_support::SqliteLockHolder::Keeps::Writing);
-        QVERIFY(other.isHeld());
-        QCOMPARE(key->ReadString(u"B"_s, u"default"_s), u"old"_s);
-        QVERIFY(!key->WriteAll({CRegistryKey::StringValue(u"A"_s, u"a"_s),
-                                CRegistryKey::StringValue(u"B"_s, u"new"_s)}));
-        other.release();
+        {
+            const pf::RegistryWaitOnce once(std::chrono::milliseconds(100));
+            testing_support::SqliteLockHolder other(
+                pf::Device::registryFile(), testing_support::SqliteLockHolder::Keeps::Writing);
+            QVERIFY(other.isHeld());
+            QCOMPARE(key->ReadString(u"B"_s, u"default"_s), u"old"_s);
+            QVERIFY(!pf::RegistryWaitOnce::ranOut());
+            QVERIFY(!key->WriteAll({CRegistryKey::StringValue(u"A"_s, u"a"_s),
+                                    CRegistryKey::StringValue(u"B"_s, u"new"_s)}));
+            QVERIFY(pf::RegistryWaitOnce::ranOut());
+            other.release();
+            QCOMPARE(key->ReadString(u"B"_s, u"default"_s), u"default"_s);
+            QCOMPARE(key->ReadString(u"C"_s, u"default"_s), u"default"_s);
+            QVERIFY(!key->WriteString(u"B"_s, u"new"_s));
+            QVERIFY(!CRegistryKey(pf::RegistryRoot::LocalMachine, kPath, true).IsOpen());
+            {
+                // A stretch within it neither gives another wait nor ends the first's.
+                const pf::RegistryWaitOnce inner;
+                QCOMPARE(pf::RegistryWaitOnce::wait(), std::chrono::milliseconds(100));
+            }
+            QVERIFY(pf::RegistryWaitOnce::ranOut());
+        }
+        QVERIFY(!pf::RegistryWaitOnce::ranOut());
+        QCOMPARE(pf::RegistryWaitOnce::wait(), pf::RegistryWaitOnce::Usual);
         QVERIFY(!stored(u"A"_s).exists);
+        QVERIFY(!stored(u"C"_s).exists);
         QCOMPARE(stored(u"B"_s).bytes, utf16le(u"old"_s) + QByteArray(2, '\0'));
         QVERIFY(key->WriteString(u"B"_s, u"new"_s));
         QCOMPARE(key->ReadString(u"B"_s, u"default"_s), u"new"_s);
