@@ -344,12 +344,14 @@ void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
     device_->writeFile("\\f\\sub\\deeper\\b.pwi");
     fs::create_directory_symlink(host("\\f\\sub"), host("\\f\\toSub"));
     fs::create_directory_symlink(host("\\f\\sub"), host("\\f\\Made at 10:30"));
+    fs::create_directory_symlink(host("\\f\\sub"), host(QString::fromUtf8("\\f\\Über")));
     device_->writeFile("\\f\\note.pwi");
     pf::UniqueFd f, sub;
     QVERIFY(Storage::list("\\f", nullptr, &f));
     QVERIFY(f.isValid());
     // A link is followed; a name made on another machine is listed as its path is.
-    for (const QString name : {"sub", "toSub", "Made at 10:30"}) {
+    for (const QString& name : {QStringLiteral("sub"), QStringLiteral("toSub"),
+                                QStringLiteral("Made at 10:30"), QString::fromUtf8("Über")}) {
         Storage::FileId byPath, inside;
         const auto expected = Storage::list("\\f\\" + name, &byPath);
         const auto listed = Storage::listInside(f, name, &inside, &sub);
