@@ -1,12 +1,12 @@
 #pragma once
 
+#include "bench/ApplicationMain.hpp"
 #include "platform/device/Device.hpp"
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace bench {
 
@@ -15,21 +15,19 @@ inline void touch(const std::filesystem::path& path) {
     std::ofstream(path, std::ios::binary).put('x');
 }
 
-/// A benchmark program's main on a device folder of its own: the application (offscreen unless
-/// QT_QPA_PLATFORM says otherwise), a temporary device made current, `prepare` filling it,
-/// then the benchmarks. 1 when the device cannot be made.
+/// A benchmark program's main on a device folder of its own: the application, a temporary
+/// device made current, `prepare` filling it, then the benchmarks. 1 when the device cannot be
+/// made.
 template <typename Prepare> int runOnTemporaryDevice(int argc, char** argv, Prepare prepare) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir device;
-    if (!device.isValid() || !pf::Device::open(device.path().toStdString()))
-        return 1;
-    prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Made once the application stands, whose name the folder's name takes.
+    std::optional<QTemporaryDir> device;
+    return runInApplication(argc, argv, [&] {
+        device.emplace();
+        if (!device->isValid() || !pf::Device::open(device->path().toStdString()))
+            return false;
+        prepare();
+        return true;
+    });
 }
 
 } // namespace bench

@@ -2,6 +2,7 @@
 // QTextDocument laying out the same number of characters of ordinary prose in short lines. The
 // "ratio" counter is the note's time over the plain document's; "ms_per_MB" is the note's time per
 // megabyte of file, which should stay well under 1000.
+#include "bench/ApplicationMain.hpp"
 #include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
@@ -160,11 +161,5 @@ BENCHMARK(BM_OpenLargest)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitRichInkDLL();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInApplication(argc, argv, InitRichInkDLL);
 }

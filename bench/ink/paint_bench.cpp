@@ -5,6 +5,7 @@
 // without a timer tick meanwhile; "bytes_per_point" the heap the stroke layer takes a point. Run
 // under `taskset -c 0`, `taskset -c 0,1` and without it for the 1, 2 and all-thread figures
 // ("cores" says how many the run had).
+#include "bench/ApplicationMain.hpp"
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/StrokeLayer.hpp"
 
@@ -161,11 +162,5 @@ BENCHMARK(BM_FirstPaint)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInApplication(argc, argv);
 }

@@ -3,6 +3,7 @@
 // measured against a plain copy of the same bytes; writing it runs on the worker and is
 // measured against the bare system calls of a synced write and rename. The "ratio" counter is
 // the snapshot's time over the plain one's.
+#include "bench/ApplicationMain.hpp"
 #include "bench/Timing.hpp"
 #include "notepane/NoteFile.hpp"
 #include "notepane/NoteSnapshot.hpp"
@@ -11,7 +12,6 @@
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -124,11 +124,5 @@ BENCHMARK(BM_TakeSnapshot)->Apply(sizes);
 BENCHMARK(BM_WriteSnapshot)->Apply(sizes);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitRichInkDLL();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInApplication(argc, argv, InitRichInkDLL);
 }

@@ -4,6 +4,7 @@
 #include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/tree/TreeControl.hpp"
+#include "tests/support/LogicalPixels.hpp"
 #include "tests/support/Person.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(editor->content().strokes.size(), size_t(1));
         const pf::ink::Stroke circle = editor->content().strokes.front();
         QVERIFY(inViewport(*editor, circle).contains(word));
-        const int glyphs = darkPixels(page->grab().toImage(), word);
+        const int glyphs = darkPixels(testing_support::logicalGrab(page), word);
         QVERIFY(glyphs > 20);
 
         for (int width : {300, 1100, 420}) {
@@ -104,7 +105,7 @@ private slots:
                      qPrintable(QStringLiteral("at %1 pixels wide").arg(width)));
             QCOMPARE(now.size(), word.size());
             if (page->rect().contains(now)) // the same glyphs are drawn there
-                QCOMPARE(darkPixels(page->grab().toImage(), now), glyphs);
+                QCOMPARE(darkPixels(testing_support::logicalGrab(page), now), glyphs);
         }
         prompts.answerMessage(pf::IdNo); // the drawn note, at the close
     }

@@ -128,8 +128,14 @@ private slots:
         QCOMPARE(editor->viewport()->width(), exported.width());
         const QImage shown =
             editor->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage same =
-            exported.copy(QRect(QPoint(0, 0), shown.size())).convertToFormat(QImage::Format_ARGB32);
+        // On a screen of device pixel ratio r the window shows the page at r times the density,
+        // as the PNG at r times the zoom does.
+        NoteContent dense = note;
+        dense.zoom = int(zoom * shown.devicePixelRatio());
+        QVERIFY2(NoteExporter::write(dense, png, {}, &why), qPrintable(why));
+        const QImage same = QImage(png)
+                                .copy(QRect(QPoint(0, 0), shown.size()))
+                                .convertToFormat(QImage::Format_ARGB32);
         QVERIFY(redPixels(shown) > 100);
         // Antialiased edges may round apart; the picture itself may not.
         const int differing = differingPixels(shown, same, 24);

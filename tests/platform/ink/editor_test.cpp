@@ -2,6 +2,7 @@
 #include "platform/ink/InkClipboard.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
+#include "tests/support/LogicalPixels.hpp"
 #include "tests/support/Person.hpp"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace pf::ink;
+using testing_support::logicalGrab;
 using testing_support::person::lasso;
 
 namespace {
@@ -330,10 +332,13 @@ private slots:
         QApplication::setPalette(themePalette(dark));
         editor_->setContent({.text = QStringLiteral("MMMM"), .strokes = {line(40, 120, 200, 120)}});
         // From the window's own backing store, as the screen shows it: a widget's grab()
-        // paints on another path, with a pen of its own.
+        // paints on another path, with a pen of its own. The offscreen platform's window grab
+        // holds as many device pixels as the window has logical ones, so at a ratio of 2 only
+        // its top left quarter: everything read lies within that.
         page()->repaint();
-        const QImage image = pane_->screen()->grabWindow(pane_->winId()).toImage();
-        const QColor paper = image.pixelColor(300, 60);
+        const QImage image =
+            testing_support::inLogicalPixels(pane_->screen()->grabWindow(pane_->winId()).toImage());
+        const QColor paper = image.pixelColor(180, 60);
         QCOMPARE(paper, QColor(Qt::white));
         const QColor text = strongestAgainst(image, QRect(12, 0, 60, 30), paper); // not the caret
         const QColor ink = strongestAgainst(image, QRect(40, 110, 160, 20), paper);
@@ -538,7 +543,7 @@ private slots:
         QFETCH(float, width);
         editor_->setView(view);
         editor_->setZoom(zoom);
-        const QImage before = page()->grab().toImage();
+        const QImage before = logicalGrab(page());
         drag(page(), QPoint(40, 60), QPoint(240, 120), 20);
         const NoteContent note = editor_->content();
         QCOMPARE(note.strokes.size(), size_t(1));
@@ -552,7 +557,7 @@ private slots:
         QCOMPARE(s.points.back().x, float(240 / z));
         QVERIFY(editor_->isModified());
         // The ink is on the screen along the line that was drawn.
-        const QImage after = page()->grab().toImage();
+        const QImage after = logicalGrab(page());
         const QPoint middle(140, 90);
         QVERIFY(isWhite(before.pixel(middle)));
         QVERIFY(!isWhite(after.pixel(middle)));
@@ -699,7 +704,7 @@ private slots:
         QFETCH(int, zoom);
         editor_->setPageStyle(style);
         editor_->setZoom(zoom);
-        const QImage image = page()->grab().toImage();
+        const QImage image = logicalGrab(page());
         const QRgb paper = image.pixel(image.width() - 3, image.height() / 2 + 1);
         if (style == PageYellowBackground) {
             for (QPoint at : {QPoint(5, 5), QPoint(200, 150),
@@ -735,9 +740,9 @@ private slots:
 
     void zoomScalesTextAndInkTogether() {
         editor_->setContent({.text = QStringLiteral("M"), .strokes = {line(60, 100, 100, 100)}});
-        const QImage at100 = page()->grab().toImage();
+        const QImage at100 = logicalGrab(page());
         editor_->setZoom(200);
-        const QImage at200 = page()->grab().toImage();
+        const QImage at200 = logicalGrab(page());
         const int text100 = firstMarkedColumn(at100, 0, 30);
         const int ink100 = firstMarkedColumn(at100, 90, 110);
         QVERIFY(text100 >= 0 && ink100 > text100);

@@ -2,17 +2,20 @@
 // against the same strokes drawn by Qt's own stroker with a round pen, piece by piece (the way
 // the ink was drawn before outlines): they may differ only by antialiasing, at two zooms, two
 // device pixel ratios, with and without pressure. And tiles drawn on the cache's thread pool
-// give the same pixels as the same ink drawn at once on the test's own thread.
+// give the same pixels as the same ink drawn at once on the test's own thread. And a turn
+// tighter than the line is wide leaves no hole inside the line.
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/StrokePainter.hpp"
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 using namespace pf::ink;
 
@@ -233,6 +236,69 @@ private slots:
         // Where a line crosses itself, overlapping edges add up their coverage differently in
         // the two ways of drawing: a few pixels in ten thousand.
         QVERIFY2(off * 2000 <= inked, qPrintable(QStringLiteral("%1 of %2").arg(off).arg(inked)));
+    }
+
+    void tightTurnsLeaveNoHoles_data() {
+        QTest::addColumn<qreal>("zoom");
+        QTest::addColumn<bool>("pressure");
+        QTest::addColumn<int>("way");
+        for (int way : {Painter, Tiles})
+            for (qreal zoom : {1.0, 2.5})
+                for (bool pressure : {false, true})
+                    QTest::addRow("%s zoom %g%s", way == Tiles ? "tiles" : "painter", zoom,
+                                  pressure ? " pressure" : "")
+                        << zoom << pressure << way;
+    }
+    void tightTurnsLeaveNoHoles() {
+        // Turns tighter than the line is wide: three quarters of a circle smaller than the
+        // line's width, then away, in a few sizes and steps. The inner edges cross back over
+        // the line at every point of the turn.
+        QFETCH(qreal, zoom);
+        QFETCH(bool, pressure);
+        QFETCH(int, way);
+        QRandomGenerator random(3);
+        std::vector<Stroke> turns;
+        for (qreal radius : {0.4, 0.8, 1.5}) {
+            for (qreal step : {0.15, 0.4}) {
+                Stroke s;
+                s.width = 6;
+                const QPointF centre(25 + 40 * radius, 30 + 300 * step);
+                for (qreal angle = 0; angle < 1.5 * std::numbers::pi; angle += step)
+                    s.points.push_back({float(centre.x() + radius * std::cos(angle)),
+                                        float(centre.y() + radius * std::sin(angle)), 1.0f});
+                for (int i = 1; i <= 4; ++i)
+                    s.points.push_back(
+                        {float(centre.x() + 3 * i), float(centre.y() - radius), 1.0f});
+                if (pressure)
+                    for (InkPoint& q : s.points)
+                        q.pressure = float(0.6 + random.bounded(0.4));
+                turns.push_back(std::move(s));
+            }
+        }
+        const QImage image = render(turns, zoom, 1, Way(way));
+        // Every pixel wholly within the pen's round at a point of the curve (the midpoints
+        // between the stroke's points lie on it) is ink.
+        int core = 0, holes = 0;
+        for (const Stroke& s : turns) {
+            const auto& pts = s.points;
+            for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+                const QPointF m = (at(pts[i]) + at(pts[i + 1])) / 2 * zoom;
+                const qreal r = StrokePainter::widthAt(
+                                    s.width, std::min(pts[i].pressure, pts[i + 1].pressure)) /
+                                    2 * zoom -
+                                1;
+                for (int y = int(m.y() - r); y <= int(m.y() + r); ++y) {
+                    for (int x = int(m.x() - r); x <= int(m.x() + r); ++x) {
+                        if (QLineF(m, QPointF(x + 0.5, y + 0.5)).length() > r)
+                            continue;
+                        ++core;
+                        holes += qAlpha(image.pixel(x, y)) < 250;
+                    }
+                }
+            }
+        }
+        QVERIFY(core > 1000);
+        QCOMPARE(holes, 0);
     }
 
     void tilesDrawnOnThreadsMatchOneDrawing_data() {
