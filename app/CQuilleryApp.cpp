@@ -207,7 +207,9 @@ void CQuilleryApp::OnAppAbout() {
 }
 
 void CQuilleryApp::OnClose() {
-    if (const CMainFrame* window = frame(); window && window->isVisible())
+    // A start on the default settings said they would not be kept: the stored placement stays.
+    if (const CMainFrame* window = frame();
+        window && window->isVisible() && (!doc() || doc()->SettingsKept))
         FramePlacement::of(*window).store();
     hideApplication();
     // Kept open: the note pane holds changes that would be lost.

@@ -26,7 +26,8 @@ bool CQuilleryDoc::onNewDocument() {
     if (!pf::Document::onNewDocument())
         return false;
     // Said once, at the start: from here on the program runs on what it holds.
-    if (!load())
+    SettingsKept = load();
+    if (!SettingsKept)
         tellWarning("The settings store cannot be opened, so settings will not be kept: "
                     "Quillery runs on its default settings.");
     StartSearch();
@@ -66,7 +67,8 @@ void CQuilleryDoc::saveForClose() {
         return;
     // A cleared path is stored as the empty text, so the next start does not reopen the note
     // that was left.
-    store(&Preferences::ActiveFileName);
+    if (SettingsKept)
+        store(&Preferences::ActiveFileName);
     NoteHeld = false;
     updateAllViews(nullptr, HINT_SAVE_NOTE);
 }

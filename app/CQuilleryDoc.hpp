@@ -23,11 +23,12 @@ public:
     /// Loads the twelve preferences, writing every missing one back with its default, and
     /// starts the note search on the device's search index.
     bool onNewDocument() override;
-    /// Stores ActiveFileName and lets the note pane save the open note; false when the pane
-    /// holds changes it could neither save nor keep and the person keeps Quillery open.
+    /// Stores ActiveFileName (unless the settings are not kept) and lets the note pane save
+    /// the open note; false when the pane holds changes it could neither save nor keep and the
+    /// person keeps Quillery open.
     bool canCloseDocument() override;
-    /// Stores ActiveFileName and lets the note pane save the open note (unless
-    /// canCloseDocument has just done so), then closes.
+    /// Stores ActiveFileName (unless the settings are not kept) and lets the note pane save
+    /// the open note (unless canCloseDocument has just done so), then closes.
     void onCloseDocument() override;
     /// Tools > Options: runs the Options dialog; after OK stores the preferences and applies a
     /// change of root folder (the tree rebuilds, the note pane starts an empty new note).
@@ -46,6 +47,12 @@ public:
     /// recovery copy.
     bool Unattended = false;
 
+    /// False when the start ran on the default settings because the settings store could not
+    /// be opened: as the start said, the values of the close (the active note, the window's
+    /// placement) are then not stored over what the store holds. What the person chooses on
+    /// purpose (Options OK) is still stored, when the store takes it by then.
+    bool SettingsKept = true;
+
     /// The path the note pane gave a new note from its first line.
     QString NamedNotePath;
     /// The tree item of the most recently created note; null until New Note makes one.
@@ -57,7 +64,8 @@ public:
     bool NoteHeld = false;
 
 private:
-    /// Stores ActiveFileName and sends HINT_SAVE_NOTE, once for one close.
+    /// Stores ActiveFileName (unless the settings are not kept) and sends HINT_SAVE_NOTE,
+    /// once for one close.
     void saveForClose();
     bool savedForClose_ = false;
     std::unique_ptr<NoteSearch> search_;

@@ -4,6 +4,7 @@
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
 #include "model/DevicePath.hpp"
+#include "model/FailureReason.hpp"
 #include "model/FittedName.hpp"
 #include "model/IsNote.hpp"
 #include "model/UniquePath.hpp"
@@ -334,7 +335,7 @@ bool CNotesPreview::SaveIfModified(bool allowNaming) {
         return true;
     QString text = QStringLiteral("Could not save Note");
     if (error)
-        text += QStringLiteral(": ") + NoteFile::failureReason(error);
+        text += QStringLiteral(": ") + FailureReason::of(error);
     text += QStringLiteral(".\n");
     if (copy)
         text +=

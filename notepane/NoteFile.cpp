@@ -7,7 +7,6 @@
 #include "platform/storage/Storage.hpp"
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -70,25 +69,6 @@ bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, Write mode
         *error = written ? 0 : failed ? failed : EIO;
     return written;
 }
-QString NoteFile::failureReason(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("no space left on the device");
-    case EROFS:
-        return QStringLiteral("the device is read-only");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("the note or its folder is read-only");
-    case EFBIG:
-        return QStringLiteral("the note is larger than the device takes");
-    case ENOENT:
-        return QStringLiteral("its folder is gone");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error ? error : EIO)).toLower();
-    }
-}
-
 std::optional<QByteArray> NoteFile::bytes(pf::ink::InkEditor& editor) {
     QByteArray out;
     const auto append = [](quintptr cookie, quint8* buffer, qint32 count, qint32* done) {

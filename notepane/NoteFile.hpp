@@ -39,8 +39,6 @@ public:
     static bool write(const QString& path, pf::ink::InkEditor& editor,
                       Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr,
                       int* error = nullptr);
-    /// Why a write failed, in words for the person: "no space left on the device" and the like.
-    static QString failureReason(int error);
     /// The bytes a write would put in the file; nullopt when the editor cannot give them.
     static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 

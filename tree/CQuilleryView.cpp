@@ -4,6 +4,7 @@
 #include "app/Hints.hpp"
 #include "find/NoteFinder.hpp"
 #include "model/DevicePath.hpp"
+#include "model/FailureReason.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
 #include "model/UniquePath.hpp"
@@ -16,6 +17,8 @@
 #include "tree/LiveTree.hpp"
 #include "tree/NoteTarget.hpp"
 #include "tree/TreeContextMenu.hpp"
+
+#include <cerrno>
 
 using pf::Storage;
 using pf::TreeItem;
@@ -374,19 +377,24 @@ bool CQuilleryView::RemoveItem(TreeItem item) {
     return true;
 }
 
-bool CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newName) {
+int CQuilleryView::renameOnStorage(const QString& oldPath, const QString& newName) {
     // The new name is one component: the item stays in its folder.
     if (!Storage::isValidName(newName))
-        return false;
+        return EINVAL;
     const QString newPath = DevicePath(oldPath).parent().child(newName).toString();
     if (Storage::move(oldPath, newPath)) {
         if (CQuilleryDoc* doc = GetDocument())
             doc->NotesChanged({oldPath, newPath});
-        return true;
+        return 0;
     }
+    const int error = Storage::lastError();
+    if (Storage::exists(oldPath))
+        return error;
     // A new note that was never saved has no file: it may take any name that is still free,
     // so that its first save neither fails nor replaces another note.
-    return !Storage::exists(oldPath) && Storage::isValidPath(newPath) && !Storage::exists(newPath);
+    if (!Storage::isValidPath(newPath))
+        return EINVAL;
+    return Storage::exists(newPath) ? EEXIST : 0;
 }
 
 void CQuilleryView::movePathsBelow(TreeItem folder, const QString& oldPath,
@@ -415,9 +423,15 @@ int CQuilleryView::labelEditEnded(TreeItem item, const std::optional<QString>& n
     const QString newPath = DevicePath(*oldPath).parent().child(*newText).toString();
     if (newPath == *oldPath)
         return 1; // confirmed without a change: nothing to move
-    if (!renameOnStorage(*oldPath, *newText)) {
-        pf::Prompts::messageBox(QStringLiteral("Error Renaming!"), pf::MessageButtons::Ok,
-                                pf::MessageIcon::None, this);
+    if (const int error = renameOnStorage(*oldPath, *newText)) {
+        const bool note = IsNote(*oldPath);
+        const QString reason = FailureReason::of(error, note ? FailureReason::Entry::Note
+                                                             : FailureReason::Entry::Folder);
+        pf::Prompts::messageBox(QStringLiteral("Error Renaming!\n%1: \n%2\ncould not be renamed "
+                                               "to %3: %4.")
+                                    .arg(note ? QStringLiteral("Note") : QStringLiteral("Folder"),
+                                         *oldPath, *newText, reason),
+                                pf::MessageButtons::Ok, pf::MessageIcon::None, this);
         return 0;
     }
     noteMap_.set(item, newPath);
@@ -462,8 +476,13 @@ void CQuilleryView::NewFolder() {
     if (finder_)
         finder_->close();
     const QString path = UniquePath(DevicePath(rootPath_), QStringLiteral("New Folder"));
-    if (!Storage::createFolder(path))
+    if (!Storage::createFolder(path)) {
+        pf::Prompts::messageBox(
+            QStringLiteral("Folder: \n%1\ncould not be created: %2.")
+                .arg(path, FailureReason::of(Storage::lastError(), FailureReason::Entry::Folder)),
+            pf::MessageButtons::Ok, pf::MessageIcon::Warning, this);
         return;
+    }
     // Watched from the start, so that notes another program puts in it show.
     Storage::FileId id;
     if (Storage::list(path, &id) && scannedFolders_.enter(path, id))

@@ -112,7 +112,9 @@ protected:
 
 private:
     void sendHint(int hint);
-    bool renameOnStorage(const QString& oldPath, const QString& newName);
+    /// Renames the entry at `oldPath` to `newName` in its folder; 0, or the system error code
+    /// that made it fail.
+    int renameOnStorage(const QString& oldPath, const QString& newName);
     void movePathsBelow(pf::TreeItem folder, const QString& oldPath, const QString& newPath);
     /// The item that shows `folder` (null for the root folder); nullopt when none does.
     std::optional<pf::TreeItem> itemOfFolder(const QString& folder) const;

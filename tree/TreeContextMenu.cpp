@@ -4,6 +4,7 @@
 #include "app/Hints.hpp"
 #include "export/NoteOutput.hpp"
 #include "model/DevicePath.hpp"
+#include "model/FailureReason.hpp"
 #include "model/FolderContent.hpp"
 #include "model/IsNote.hpp"
 #include "platform/prompts/Prompts.hpp"
@@ -98,17 +99,44 @@ QString counted(int count, const char* one, const char* many) {
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
+// "Note: \n<path>" or "Folder: \n<path>", as the questions of Delete name the entry.
+QString entryLine(const QString& path, bool note) {
+    return (note ? QStringLiteral("Note: \n") : QStringLiteral("Folder: \n")) + path;
+}
+
+QString reasonOf(int error, bool note) {
+    return FailureReason::of(error,
+                             note ? FailureReason::Entry::Note : FailureReason::Entry::Folder);
+}
+
+void tellFailure(const QString& text, QWidget* owner) {
+    pf::Prompts::messageBox(text, pf::MessageButtons::Ok, pf::MessageIcon::Warning, owner);
+}
+
+enum class Discarded { Gone, Kept, PartlyGone };
+
 // Moves the entry to the desktop's trash. Where its file system has no trash, it is deleted
-// for good only once the user, told so, says Yes again; No keeps everything. A note that was
-// never saved has no file: its item just goes. A folder named like a note stays: the question
-// asked about a note, not a folder and its content.
-bool discard(const QString& path, bool note, QWidget* owner) {
-    if (note && Storage::isFolder(path))
-        return false;
-    if (Storage::moveToTrash(path) || (note && Storage::lastError() == ENOENT))
-        return true;
-    if (Storage::lastError() != EXDEV)
-        return false;
+// for good only once the user, told so, says Yes again; No keeps everything. An entry that is
+// not there (a note never saved, or removed from outside) is gone. A folder named like a note
+// stays: the question asked about a note, not a folder and its content. Every other failure is
+// told, with its reason; a folder whose removal failed part-way may have lost some of what it
+// held.
+Discarded discard(const QString& path, bool note, QWidget* owner) {
+    const QString entry = entryLine(path, note);
+    if (note && Storage::isFolder(path)) {
+        tellFailure(entry + QStringLiteral("\ncould not be deleted: it is a folder, not a note."),
+                    owner);
+        return Discarded::Kept;
+    }
+    if (Storage::moveToTrash(path) || Storage::lastError() == ENOENT)
+        return Discarded::Gone;
+    if (const int error = Storage::lastError(); error != EXDEV) {
+        tellFailure(entry + QStringLiteral("\ncould not be moved to the trash: %1.\nNothing was "
+                                           "deleted.")
+                                .arg(reasonOf(error, note)),
+                    owner);
+        return Discarded::Kept;
+    }
     const QString question =
         note ? QStringLiteral("Note: \n%1\ncannot be moved to the trash.\nDelete it permanently? "
                               "It cannot be restored.")
@@ -118,8 +146,22 @@ bool discard(const QString& path, bool note, QWidget* owner) {
                    .arg(path);
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::Warning,
                                 owner) != pf::IdYes)
-        return false;
-    return note ? Storage::removeFile(path) : Storage::removeTree(path);
+        return Discarded::Kept;
+    if ((note ? Storage::removeFile(path) : Storage::removeTree(path)) ||
+        Storage::lastError() == ENOENT)
+        return Discarded::Gone;
+    const int error = Storage::lastError();
+    if (note) {
+        tellFailure(entry +
+                        QStringLiteral("\ncould not be deleted: %1.").arg(reasonOf(error, note)),
+                    owner);
+        return Discarded::Kept;
+    }
+    tellFailure(entry + QStringLiteral("\ncould not be deleted: %1.\nWhat could not be deleted "
+                                       "is still there.")
+                            .arg(reasonOf(error, note)),
+                owner);
+    return Discarded::PartlyGone;
 }
 
 } // namespace
@@ -145,15 +187,47 @@ void TreeContextMenu::deleteEntry(TreeItem item) {
     if (pf::Prompts::messageBox(question, pf::MessageButtons::YesNo, pf::MessageIcon::None,
                                 &view_) != pf::IdYes)
         return;
-    if (!discard(path, note, &view_))
+    const Discarded discarded = discard(path, note, &view_);
+    if (discarded == Discarded::Kept)
         return;
     doc->NotesChanged({path});
+    if (discarded == Discarded::PartlyGone) {
+        showWhatIsLeft(item, path);
+        return;
+    }
     view_.RemoveItem(item);
     if (doc->Marked.dropIfWithin(DevicePath(path)))
         MarkedNoteItem = {};
     // The note pane must not save the deleted note back.
     if (DevicePath(doc->ActiveFileName).isWithin(DevicePath(path)))
         dropActiveNote();
+}
+
+void TreeContextMenu::showWhatIsLeft(TreeItem folder, const QString& path) {
+    CQuilleryDoc* doc = view_.GetDocument();
+    // The open note and the marked one go only when their files did.
+    if (!Storage::exists(doc->Marked.MarkedNotePath) && doc->Marked.dropIfWithin(DevicePath(path)))
+        MarkedNoteItem = {};
+    if (DevicePath(doc->ActiveFileName).isWithin(DevicePath(path)) &&
+        !Storage::exists(doc->ActiveFileName))
+        dropActiveNote();
+    // The folder's items, and those of every folder below it, are brought in line with what
+    // is left on the storage.
+    const pf::TreeControl& tree = view_.treeControl();
+    QStringList folders{DevicePath(path).parent().toString()};
+    std::vector<TreeItem> pending{folder};
+    while (!pending.empty()) {
+        const TreeItem at = pending.back();
+        pending.pop_back();
+        if (tree.stateImage(at) == CQuilleryView::IMG_NOTE ||
+            tree.stateImage(at) == CQuilleryView::IMG_NOTE_MARKED)
+            continue;
+        if (const std::optional<QString> below = noteMap_.lookup(at))
+            folders << *below;
+        for (TreeItem child = tree.firstChild(at); child; child = tree.nextSibling(child))
+            pending.push_back(child);
+    }
+    view_.UpdateFolders(folders);
 }
 
 void TreeContextMenu::dropActiveNote() {
@@ -225,13 +299,28 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
     if (doc && target && !from.isEmpty()) {
         const QString name = DevicePath(from).lastComponent();
         const QString to = DevicePath(target->folder).child(name).toString();
-        // A note copied or moved onto itself stays once in its folder: that counts as failed.
-        // So does the path of the open new note, whose first save would overwrite the result.
-        if (to != from && to != doc->ActiveFileName) {
+        // A note copied onto itself, or onto the path of the open new note (whose first save
+        // would overwrite the result), would take a name that is taken: that fails, and says so.
+        const QString failed = move
+                                   ? QStringLiteral("Note: \n%1\ncould not be moved to \n%2: %3.")
+                                   : QStringLiteral("Note: \n%1\ncould not be copied to \n%2: %3.");
+        const auto tell = [&](int error) {
+            const QString reason = Storage::exists(from)
+                                       ? reasonOf(error, true)
+                                       : QStringLiteral("it is not on the storage");
+            tellFailure(failed.arg(from, to, reason), &view_);
+        };
+        if (to == from || to == doc->ActiveFileName) {
+            // Moved into its own folder, the note already is where it was to go: nothing failed.
+            if (!(move && to == from && Storage::exists(from)))
+                tell(EEXIST);
+        } else {
             // The copy carries what the user sees, and the move leaves no changes behind.
             if (doc->ActiveFileName == from)
                 sendHint(HINT_SAVE_NOTE);
-            if (transfer(from, to, move)) {
+            if (!transfer(from, to, move)) {
+                tell(Storage::lastError());
+            } else {
                 const TreeItem old = markedItem();
                 if (const TreeItem added = tree.insertItem(name, target->parent)) {
                     noteMap_.set(added, to);

@@ -21,7 +21,8 @@ public:
     /// The tree was rebuilt: the marked note's new item shows the mark again.
     void treeRebuilt();
     /// The menu's Delete on `item`: asks, then moves the note or the folder with its content to
-    /// the desktop's trash; where no trash can be had, asks again before deleting for good.
+    /// the desktop's trash; where no trash can be had, asks again before deleting for good. A
+    /// deletion the storage refuses is told with its reason, and the tree keeps what is left.
     void deleteEntry(pf::TreeItem item);
 
     /// The item that was given the marked picture, or none. The marked note itself is the
@@ -36,6 +37,9 @@ private:
     void clearMark();
     pf::TreeItem markedItem() const;
     void dropActiveNote();
+    /// The removal of the folder `path`, shown by `folder`, failed part-way: the tree, the
+    /// open note and the mark are brought in line with what is left of it.
+    void showWhatIsLeft(pf::TreeItem folder, const QString& path);
     void sendHint(int hint);
 
     CQuilleryView& view_;

@@ -5,14 +5,17 @@
 #include "platform/device/Device.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/registry/Registry.hpp"
+#include "res/Dialogs.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
+#include "tests/dialogs/DialogDriver.hpp"
 #include "tests/support/RunningApp.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/SqliteLockHolder.hpp"
 #include "tests/support/TempDevice.hpp"
 #include "tree/CQuilleryView.hpp"
 
+#include <QCheckBox>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -186,8 +189,23 @@ private slots:
         QCOMPARE(app.doc()->NewNoteZoom, QStringLiteral("200"));
         QCOMPARE(stored(QStringLiteral("NewNoteZoom"))->bytes, utf16z(QStringLiteral("150%")));
         QVERIFY(!stored(QStringLiteral("AutoSave")));
+
+        // The store is free again: what the person chooses in Options is stored, ...
+        prompts.answerModal([](QDialog& d) {
+            QTest::mouseClick(testing_support::control<QCheckBox>(d, res::IDC_AUTO_SAVE),
+                              Qt::LeftButton);
+            return testing_support::pressOk(d);
+        });
+        app.doc()->OnOptions();
+        QVERIFY(prompts.allAnswered());
+        QCOMPARE(stored(QStringLiteral("AutoSave"))->bytes, QByteArray("\x01\0\0\0", 4));
+        // ... but the close stores neither the active note nor the window's placement over
+        // what the store held: the start said the settings would not be kept.
+        app.frame()->setGeometry(60, 70, 300, 350);
         app.close();
         QCOMPARE(prompts.messages().size(), std::size_t(1));
+        QVERIFY(!stored(QStringLiteral("ActiveFileName")));
+        QCOMPARE(WindowPlacement::load(), (WindowPlacement{QRect(20, 30, 400, 500), true, 200}));
     }
 
     void mainWindowShowsTheCommandBarAndTheNotePaneAboveTheTree() {

@@ -306,7 +306,10 @@ private slots:
         f.device.writeFile(Root + "\\odd.pwi\\in.pwi", "in");
         f.start();
         const TreeItem odd = f.at("odd.pwi");
-        holdSelected(f, odd, res::ID_DELETE, pf::IdYes);
+        holdSelected(f, odd, res::ID_DELETE, pf::IdYes, pf::IdOk);
+        QCOMPARE(f.prompts.messages().back().text,
+                 "Note: \n" + Root +
+                     "\\odd.pwi\ncould not be deleted: it is a folder, not a note.");
         QVERIFY(f.tree().contains(odd));
         QCOMPARE(f.device.readFile(Root + "\\odd.pwi\\in.pwi"), QByteArray("in"));
         QVERIFY(f.probe.seen.empty());
@@ -384,14 +387,23 @@ private slots:
     void aCopyOrMoveThatFailsChangesNothing_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("held");
-        QTest::newRow("copy onto an existing name") << int(res::ID_COPY_HERE) << "B\\b.pwi";
-        QTest::newRow("move onto an existing name") << int(res::ID_MOVE_HERE) << "B\\b.pwi";
-        QTest::newRow("copy onto itself") << int(res::ID_COPY_HERE) << "A";
-        QTest::newRow("move into its own folder") << int(res::ID_MOVE_HERE) << "A";
+        QTest::addColumn<QString>("told"); // the message, with the destination folder for %1
+        const QString copied = "Note: \n" + Root + "\\A\\a.pwi\ncould not be copied to \n" + Root +
+                               "\\%1\\a.pwi: a note or folder of that name is already there.";
+        QString moved = copied;
+        moved.replace("copied", "moved");
+        QTest::newRow("copy onto an existing name")
+            << int(res::ID_COPY_HERE) << "B\\b.pwi" << copied.arg('B');
+        QTest::newRow("move onto an existing name")
+            << int(res::ID_MOVE_HERE) << "B\\b.pwi" << moved.arg('B');
+        QTest::newRow("copy onto itself") << int(res::ID_COPY_HERE) << "A" << copied.arg('A');
+        // Already where it was to go: nothing to tell.
+        QTest::newRow("move into its own folder") << int(res::ID_MOVE_HERE) << "A" << QString();
     }
     void aCopyOrMoveThatFailsChangesNothing() {
         QFETCH(int, command);
         QFETCH(QString, held);
+        QFETCH(QString, told);
         TreeFixture f;
         f.device.writeFile(Root + "\\B\\a.pwi", "theirs");
         standardTree(f);
@@ -399,7 +411,10 @@ private slots:
         f.tree().ensureVisible(f.at(held));
         f.tree().selectItem(f.at(held));
         const QString before = f.shape().replace("a.pwi:4", "a.pwi:3");
-        holdSelected(f, f.at(held), command);
+        holdSelected(f, f.at(held), command, told.isEmpty() ? 0 : int(pf::IdOk));
+        QCOMPARE(f.prompts.messages().empty(), told.isEmpty());
+        if (!told.isEmpty())
+            QCOMPARE(f.prompts.messages().back().text, told);
 
         QCOMPARE(f.device.readFile(Root + "\\A\\a.pwi"), QByteArray("a"));
         QCOMPARE(f.device.readFile(Root + "\\B\\a.pwi"), QByteArray("theirs"));
@@ -431,8 +446,12 @@ private slots:
             if (hint == HINT_OPEN_NOTE)
                 f.device.writeFile(path, "new");
         };
-        holdSelected(f, created, command);
+        holdSelected(f, created, command, pf::IdOk);
 
+        QCOMPARE(f.prompts.messages().back().text,
+                 "Note: \n" + Root + "\\A\\a.pwi\ncould not be " +
+                     (command == res::ID_COPY_HERE ? "copied" : "moved") + " to \n" + path +
+                     ": a note or folder of that name is already there.");
         QCOMPARE(f.device.readFile(Root + "\\A\\a.pwi"), QByteArray("a"));
         QVERIFY(!f.device.exists(path));
         QVERIFY(f.probe.seen.empty());
@@ -585,7 +604,10 @@ private slots:
         f.tap(f.at("top.pwi")); // leaving it unsaved prunes its item
         QVERIFY(!f.tree().contains(created));
         const QString shape = f.shape();
-        hold(f, f.at("B\\b.pwi"), res::ID_COPY_HERE);
+        hold(f, f.at("B\\b.pwi"), res::ID_COPY_HERE, pf::IdOk);
+        QCOMPARE(f.prompts.messages().back().text,
+                 "Note: \n" + Root + "\\B\\B03092003.pwi\ncould not be copied to \n" + Root +
+                     "\\B\\B03092003.pwi: it is not on the storage.");
         QCOMPARE(f.shape(), shape);
         QVERIFY(!f.device.exists(Root + "\\B\\B03092003.pwi"));
         QVERIFY(f.doc.Marked.MarkedNotePath.isEmpty());

@@ -135,11 +135,16 @@ private slots:
         QCOMPARE(f.view().noteMap().lookup(item), Root + "\\Work");
     }
 
-    void newFolderInAMissingRootDoesNothing() {
+    void newFolderInAMissingRootSaysWhyAndMakesNothing() {
         TreeFixture f;
         f.doc.rootFolder = "\\Nowhere";
         f.start();
+        f.prompts.answerMessage(pf::IdOk);
         f.view().NewFolder();
+        QCOMPARE(f.prompts.messages().size(), std::size_t(1));
+        QCOMPARE(f.prompts.messages()[0].text,
+                 QStringLiteral("Folder: \n\\Nowhere\\New Folder\ncould not be created: it or the "
+                                "folder holding it is gone."));
         QCOMPARE(f.tree().itemCount(), 0);
         QVERIFY(!f.device.exists("\\Nowhere"));
     }

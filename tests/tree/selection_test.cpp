@@ -115,15 +115,19 @@ private slots:
 
     void aRenameTheStorageRefusesChangesNothing_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("an existing note") << "b.pwi";
-        QTest::newRow("an existing folder") << "A";
-        QTest::newRow("a colon") << "x:y.pwi";
-        QTest::newRow("into another folder") << "A\\b.pwi";
-        QTest::newRow("empty") << "";
-        QTest::newRow("dot dot") << "..";
+        QTest::addColumn<QString>("reason");
+        const QString taken = QStringLiteral("a note or folder of that name is already there");
+        const QString refused = QStringLiteral("the name is not allowed");
+        QTest::newRow("an existing note") << "b.pwi" << taken;
+        QTest::newRow("an existing folder") << "A" << taken;
+        QTest::newRow("a colon") << "x:y.pwi" << refused;
+        QTest::newRow("into another folder") << "A\\b.pwi" << refused;
+        QTest::newRow("empty") << "" << refused;
+        QTest::newRow("dot dot") << ".." << refused;
     }
     void aRenameTheStorageRefusesChangesNothing() {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         TreeFixture f;
         standardTree(f);
         const TreeItem note = f.at("c.pwi");
@@ -132,7 +136,9 @@ private slots:
         f.prompts.answerMessage(pf::IdOk);
         QVERIFY(f.editLabel(note, name));
         QCOMPARE(f.prompts.messages().size(), size_t(1));
-        QCOMPARE(f.prompts.messages()[0].text, QStringLiteral("Error Renaming!"));
+        QCOMPARE(f.prompts.messages()[0].text, "Error Renaming!\nNote: \n" + Root +
+                                                   "\\c.pwi\ncould not be renamed to " + name +
+                                                   ": " + reason + '.');
         QCOMPARE(f.prompts.messages()[0].buttons, pf::MessageButtons::Ok);
         QCOMPARE(f.tree().itemText(note), QStringLiteral("c.pwi"));
         QCOMPARE(f.view().noteMap().lookup(note), Root + "\\c.pwi");
