@@ -12,8 +12,12 @@ QString DevicePath::lastComponent() const {
 }
 
 DevicePath DevicePath::child(QStringView name) const {
-    QString path = path_;
-    if (!path.endsWith(u'\\'))
+    // Made at its size at once: a scan makes one for every folder it enters.
+    const bool separated = path_.endsWith(u'\\');
+    QString path;
+    path.reserve(path_.size() + (separated ? 0 : 1) + name.size());
+    path += path_;
+    if (!separated)
         path += u'\\';
     path += name;
     return DevicePath(std::move(path));

@@ -25,7 +25,13 @@ public:
     void forgetBelow(const QString& folder);
     /// Follows a rename: `from` and the folders below it are now at `to` and below it.
     void move(const QString& from, const QString& to);
-    void clear() { ids_.clear(); }
+    /// Forgets every folder, keeping the room for as many: a new scan enters about as many,
+    /// and a table grown entry by entry reallocates all along.
+    void clear() {
+        const qsizetype size = ids_.size();
+        ids_.clear();
+        ids_.reserve(size);
+    }
     bool contains(const QString& folder) const { return ids_.contains(folder); }
     /// Which file system folder `folder` is; nullopt when the scan did not enter it.
     std::optional<pf::Storage::FileId> idOf(const QString& folder) const;

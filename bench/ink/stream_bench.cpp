@@ -4,6 +4,7 @@
 #include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteStream.hpp"
+#include "platform/format/SealedStroke.hpp"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -76,22 +77,21 @@ quint32 push(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
     return 0;
 }
 
-// The plain read: pulls every byte into a growing buffer, as stream-in does, and keeps them.
-QByteArray plainRead(EditStream& s) {
-    QByteArray bytes;
+// The plain read: pulls every byte, in the offers stream-in makes, into `into`, a buffer sized
+// to the bytes beforehand and kept from one iteration to the next, and returns how many came.
+// A buffer grown as the bytes come would cost a copy or not depending on what the heap holds
+// from the code measured before it, so the baseline would change with that code.
+qsizetype plainRead(EditStream& s, QByteArray& into) {
     qsizetype used = 0;
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(std::max<qsizetype>(65536, bytes.size() * 2));
-        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, 65536));
+        const auto offered = qint32(std::min<qsizetype>(into.size() - used, 65536));
         qint32 done = 0;
-        s.callback(s.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
+        s.callback(s.cookie, reinterpret_cast<quint8*>(into.data() + used), offered, &done);
         if (done == 0)
             break;
         used += done;
     }
-    bytes.truncate(used);
-    return bytes;
+    return used;
 }
 
 // The plain write: pushes the bytes in the offers stream-out makes.
@@ -112,6 +112,7 @@ void report(benchmark::State& state, double note, double plain, qsizetype bytes)
 void BM_StreamIn(benchmark::State& state) {
     const QByteArray bytes = *NoteCodec::encode(largeNote(PointKind(state.range(0))));
     Buffer source{bytes, 0, qint32(state.range(1))};
+    QByteArray copy(bytes.size(), '\0');
     double note = 0, plain = 0;
     for (auto _ : state) {
         source.at = 0;
@@ -121,10 +122,10 @@ void BM_StreamIn(benchmark::State& state) {
         benchmark::DoNotOptimize(read);
         const Clock::time_point t1 = Clock::now();
         source.at = 0;
-        QByteArray copy = plainRead(in);
-        benchmark::DoNotOptimize(copy);
+        const qsizetype copied = plainRead(in, copy);
+        benchmark::ClobberMemory();
         const Clock::time_point t2 = Clock::now();
-        if (!read || copy != bytes)
+        if (!read || copied != bytes.size() || copy != bytes)
             state.SkipWithError("stream-in failed");
         note += seconds(t1 - t0);
         plain += seconds(t2 - t1);
@@ -133,32 +134,49 @@ void BM_StreamIn(benchmark::State& state) {
     report(state, note, plain, bytes.size());
 }
 
+// The strokes come as the editor holds them after opening the note: decoded from its bytes,
+// then either sealed, as the editor's stroke layer holds them (their formats found once), or
+// plain, so that the encoder checks every point.
 void BM_StreamOut(benchmark::State& state) {
-    const NoteContent content = largeNote(PointKind(state.range(0)));
-    const QByteArray bytes = *NoteCodec::encode(content);
+    const QByteArray bytes = *NoteCodec::encode(largeNote(PointKind(state.range(0))));
+    NoteContent content = *NoteCodec::decode(bytes);
+    std::vector<SealedStroke> sealed;
+    std::vector<StrokeToWrite> strokes;
+    if (state.range(2)) {
+        sealed.reserve(content.strokes.size());
+        for (const Stroke& s : content.strokes)
+            sealed.emplace_back(s);
+        strokes.assign(sealed.begin(), sealed.end());
+    } else {
+        strokes.assign(content.strokes.begin(), content.strokes.end());
+    }
+    NoteContent withoutStrokes = content;
+    withoutStrokes.strokes.clear();
     Buffer sink{QByteArray(bytes.size(), '\0'), 0, qint32(state.range(1))};
     double note = 0, plain = 0;
     for (auto _ : state) {
         sink.at = 0;
         EditStream out{quintptr(&sink), 0, push};
         const Clock::time_point t0 = Clock::now();
-        const bool written = writeToStream(content, out);
+        const bool written = writeToStream(withoutStrokes, strokes, out);
         const Clock::time_point t1 = Clock::now();
         const bool same = sink.at == bytes.size() && sink.bytes == bytes;
         sink.at = 0;
+        // The check above is not part of either figure.
+        const Clock::time_point t2 = Clock::now();
         plainWrite(bytes, out);
         benchmark::ClobberMemory();
-        const Clock::time_point t2 = Clock::now();
+        const Clock::time_point t3 = Clock::now();
         if (!written || !same)
             state.SkipWithError("stream-out failed");
         note += seconds(t1 - t0);
-        plain += seconds(t2 - t1);
+        plain += seconds(t3 - t2);
         state.SetIterationTime(seconds(t1 - t0));
     }
     report(state, note, plain, bytes.size());
 }
 
-void arguments(benchmark::internal::Benchmark* b) {
+void inArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"grid", "step"});
     for (int kind : {TabletPoints, GridPoints})
         for (int step : {4096, 65536})
@@ -166,8 +184,18 @@ void arguments(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+// "sealed": the strokes' formats are known (1) or checked by the encoder (0).
+void outArguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"grid", "step", "sealed"});
+    for (int kind : {TabletPoints, GridPoints})
+        for (int step : {4096, 65536})
+            for (int sealed : {0, 1})
+                b->Args({kind, step, sealed});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(BM_StreamIn)->Apply(arguments);
-BENCHMARK(BM_StreamOut)->Apply(arguments);
+BENCHMARK(BM_StreamIn)->Apply(inArguments);
+BENCHMARK(BM_StreamOut)->Apply(outArguments);
 BENCHMARK_MAIN();

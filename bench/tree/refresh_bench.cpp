@@ -17,9 +17,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -62,11 +62,13 @@ void generate(const std::filesystem::path& storage) {
 // The plain walk: folders and notes under the folder open at `dir`, which it closes.
 std::size_t bareWalk(int dir) {
     std::size_t found = 0;
-    // On the heap: a chain of folders nests the walk hundreds deep.
-    std::vector<char> space(32768);
-    char* buffer = space.data();
+    // On the heap: a chain of folders nests the walk hundreds deep. Left uninitialised, as the
+    // kernel fills it: clearing 32 KB per folder would charge the walk for work it never needs.
+    constexpr std::size_t size = 32768;
+    const auto space = std::make_unique_for_overwrite<char[]>(size);
+    char* buffer = space.get();
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buffer, space.size());
+        const long n = ::syscall(SYS_getdents64, dir, buffer, size);
         if (n <= 0)
             break;
         for (long at = 0; at < n;) {

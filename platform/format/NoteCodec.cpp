@@ -172,28 +172,24 @@ private:
     bool failed_ = false;
 };
 
-// How one stroke is written, chosen from its points so that every value comes back exactly.
+// How one stroke is written: its format and the bytes it takes.
 struct StrokePlan {
     std::uint8_t format = 0;
     std::int64_t bytes = 0;
 };
 
-std::optional<StrokePlan> planStroke(const Stroke& s) {
-    if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > NoteCodec::kMaxPointsPerStroke)
+// A sealed stroke's format was found when it was sealed; any other stroke's points are checked.
+std::optional<StrokePlan> planStroke(const StrokeToWrite& toWrite) {
+    const Stroke& s = toWrite.stroke();
+    const std::optional<std::uint8_t> format =
+        toWrite.sealed() ? toWrite.sealed()->format() : NoteCodec::pointFormat(s);
+    if (!format)
         return std::nullopt;
     const auto n = std::int64_t(s.points.size());
-    const PointCodec::Summary summary = PointCodec::summarize(s.points);
-    if (!summary.finite)
-        return std::nullopt;
-    const std::uint8_t pressure = summary.samePressure ? PointCodec::kPressureSame
-                                  : PointCodec::pressuresInUnits(s.points)
-                                      ? PointCodec::kPressureUnit
-                                      : PointCodec::kPressureFloat;
-    const std::uint8_t format = PointCodec::format(
-        summary.fixed ? PointCodec::kCoordFixed : PointCodec::kCoordFloat, pressure);
-    return StrokePlan{format, 4 + 4 + varintBytes(zigzag(s.view)) + 1 +
-                                  varintBytes(std::uint32_t(n)) + PointCodec::bytes(format, n) +
-                                  (pressure == PointCodec::kPressureSame ? 4 : 0)};
+    return StrokePlan{*format,
+                      4 + 4 + varintBytes(zigzag(s.view)) + 1 + varintBytes(std::uint32_t(n)) +
+                          PointCodec::bytes(*format, n) +
+                          (PointCodec::pressureMode(*format) == PointCodec::kPressureSame ? 4 : 0)};
 }
 
 // The points in batches that fit the writer's buffer.
@@ -487,9 +483,9 @@ std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes 
         plan.formats.reserve(strokes.size());
         plan.strokesBytes = varintBytes(std::uint32_t(strokes.size()));
         std::int64_t points = 0;
-        for (const Stroke* s : strokes) {
-            const std::optional<StrokePlan> stroke = planStroke(*s);
-            points += std::int64_t(s->points.size());
+        for (const StrokeToWrite& s : strokes) {
+            const std::optional<StrokePlan> stroke = planStroke(s);
+            points += std::int64_t(s.stroke().points.size());
             if (!stroke || points > NoteCodec::kMaxPoints)
                 return std::nullopt;
             plan.formats.push_back(stroke->format);
@@ -538,7 +534,7 @@ void writeNote(const NoteContent& content, NoteCodec::Strokes strokes, const Not
         w.need(5);
         w.varint(std::uint32_t(strokes.size()));
         for (std::size_t i = 0; i < strokes.size() && !w.failed(); ++i)
-            writeStroke(w, *strokes[i], plan.formats[i]);
+            writeStroke(w, strokes[i].stroke(), plan.formats[i]);
         w.endChunk();
     }
     if (!content.spacers.empty()) {
@@ -567,18 +563,14 @@ void writeNote(const NoteContent& content, NoteCodec::Strokes strokes, const Not
     w.endChunk();
 }
 
-std::vector<const Stroke*> strokesOf(const NoteContent& content) {
-    std::vector<const Stroke*> strokes;
-    strokes.reserve(content.strokes.size());
-    for (const Stroke& s : content.strokes)
-        strokes.push_back(&s);
-    return strokes;
+std::vector<StrokeToWrite> strokesOf(const NoteContent& content) {
+    return {content.strokes.begin(), content.strokes.end()};
 }
 
 } // namespace
 
 std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
-    const std::vector<const Stroke*> strokes = strokesOf(content);
+    const std::vector<StrokeToWrite> strokes = strokesOf(content);
     const std::optional<NotePlan> plan = planNote(content, strokes);
     if (!plan)
         return std::nullopt;
@@ -607,6 +599,20 @@ EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const
     Writer w(buffer.get(), capacity, &sink);
     writeNote(content, strokes, *plan, w);
     return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
+}
+
+std::optional<std::uint8_t> NoteCodec::pointFormat(const Stroke& s) {
+    if (!isFinite(bits(s.width)) || std::int64_t(s.points.size()) > kMaxPointsPerStroke)
+        return std::nullopt;
+    const PointCodec::Summary summary = PointCodec::summarize(s.points);
+    if (!summary.finite)
+        return std::nullopt;
+    const std::uint8_t pressure = summary.samePressure ? PointCodec::kPressureSame
+                                  : PointCodec::pressuresInUnits(s.points)
+                                      ? PointCodec::kPressureUnit
+                                      : PointCodec::kPressureFloat;
+    return PointCodec::format(summary.fixed ? PointCodec::kCoordFixed : PointCodec::kCoordFloat,
+                              pressure);
 }
 
 std::int64_t NoteCodec::announcedLength(QByteArrayView prefix, std::int64_t from) {

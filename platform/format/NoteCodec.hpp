@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/format/NoteContent.hpp"
+#include "platform/format/SealedStroke.hpp"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -67,8 +68,9 @@ public:
     /// are what encode() returns. Nothing reaches the sink when the content is unencodable.
     static EncodeError encode(const NoteContent& content, const Sink& sink);
 
-    /// Strokes held elsewhere, in drawing order.
-    using Strokes = std::span<const Stroke* const>;
+    /// Strokes held elsewhere, in drawing order; the points of a sealed one are not checked
+    /// again.
+    using Strokes = std::span<const StrokeToWrite>;
     /// Encodes the note with `strokes` in place of content.strokes (which is not read), so
     /// strokes an editor holds are written without first being copied into a NoteContent. The
     /// pieces are up to `pieceBytes` long (taken as kSinkPieceBytes when less); a note shorter
@@ -76,6 +78,11 @@ public:
     /// length of the pieces.
     static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink,
                               qsizetype pieceBytes = kSinkPieceBytes);
+
+    /// The format byte a stroke's points are written in, chosen from its points so that every
+    /// value comes back exactly; nullopt when the stroke cannot be written (a non-finite value
+    /// or too many points).
+    static std::optional<std::uint8_t> pointFormat(const Stroke& stroke);
 
     /// How far a note goes on, as far as its first bytes `prefix` tell: the end of the last chunk
     /// whose length has arrived, which may lie beyond the prefix. `from` is what an earlier call

@@ -134,7 +134,7 @@ bool InkEditor::streamOut(quint32 flags, EditStream& stream) {
         return false;
     }
     // The strokes are written from the layer where they are held, not copied out first.
-    const std::vector<const Stroke*> strokes = strokesToWrite();
+    const std::vector<StrokeToWrite> strokes = strokesToWrite();
     return writeToStream(contentWithoutStrokes(), strokes, stream, StreamOutPieceBytes);
 }
 
@@ -224,23 +224,23 @@ void InkEditor::placeSpacers(const std::vector<Spacer>& spacers) {
 
 NoteContent InkEditor::content() const {
     NoteContent note = contentWithoutStrokes();
-    for (const Stroke* s : strokesToWrite())
-        note.strokes.push_back(*s);
+    for (const StrokeToWrite& s : strokesToWrite())
+        note.strokes.push_back(s.stroke());
     return note;
 }
 
-std::vector<const Stroke*> InkEditor::strokesToWrite() const {
-    std::vector<const Stroke*> strokes;
+std::vector<StrokeToWrite> InkEditor::strokesToWrite() const {
+    std::vector<StrokeToWrite> strokes;
     const std::vector<StrokeId> ids = ink_.ids();
     strokes.reserve(ids.size());
     for (StrokeId id : ids) {
-        const Stroke* shown = ink_.find(id);
+        const SealedStroke& shown = *ink_.sealed(id);
         const auto read = readStrokes_.find(id);
         // A stroke the editor had to hold in bounds goes back as it came, unless it was edited.
-        strokes.push_back(read != readStrokes_.end() &&
-                                  StrokeLayer::sanitized(read->second) == *shown
-                              ? &read->second
-                              : shown);
+        if (read != readStrokes_.end() && StrokeLayer::sanitized(read->second) == shown.stroke())
+            strokes.emplace_back(read->second);
+        else
+            strokes.emplace_back(shown);
     }
     return strokes;
 }

@@ -186,7 +186,7 @@ private:
     void endGesture();
     /// The strokes as stream-out writes them, in drawing order, held by the editor (valid until
     /// the ink changes).
-    std::vector<const Stroke*> strokesToWrite() const;
+    std::vector<StrokeToWrite> strokesToWrite() const;
     /// Everything else the note holds, as stream-out writes it; no strokes.
     NoteContent contentWithoutStrokes() const;
 

@@ -43,7 +43,7 @@ void StrokeLayer::put(StrokeId id, Stroke stroke) {
     const std::size_t slot = id - 1;
     if (slot >= slots_.size())
         slots_.resize(slot + 1);
-    slots_[slot] = {std::make_shared<const Stroke>(std::move(stroke)), bounds};
+    slots_[slot] = {std::make_shared<const SealedStroke>(std::move(stroke)), bounds};
     grid_.insert(id, bounds);
     ++count_;
     top_ = std::max(top_, id);
@@ -117,12 +117,17 @@ const StrokeLayer::Entry* StrokeLayer::entry(StrokeId id) const {
 
 const Stroke* StrokeLayer::find(StrokeId id) const {
     const Entry* e = entry(id);
-    return e ? e->stroke.get() : nullptr;
+    return e ? &e->stroke->stroke() : nullptr;
 }
 
 std::shared_ptr<const Stroke> StrokeLayer::share(StrokeId id) const {
     const Entry* e = entry(id);
-    return e ? e->stroke : nullptr;
+    return e ? std::shared_ptr<const Stroke>(e->stroke, &e->stroke->stroke()) : nullptr;
+}
+
+const SealedStroke* StrokeLayer::sealed(StrokeId id) const {
+    const Entry* e = entry(id);
+    return e ? e->stroke.get() : nullptr;
 }
 
 QRectF StrokeLayer::bounds(StrokeId id) const {
@@ -144,7 +149,7 @@ std::vector<Stroke> StrokeLayer::strokes() const {
     out.reserve(count_);
     for (const Entry& e : slots_)
         if (e.stroke)
-            out.push_back(*e.stroke);
+            out.push_back(e.stroke->stroke());
     return out;
 }
 

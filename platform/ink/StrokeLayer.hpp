@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/format/NoteContent.hpp"
+#include "platform/format/SealedStroke.hpp"
 #include "platform/ink/StrokeGrid.hpp"
 
 #include <QPolygonF>
@@ -26,7 +27,8 @@ struct StrokeChange {
 /// puts back returns to its place. Strokes sit in a table indexed by id, and the highest id
 /// and the lowest point are kept as strokes come and go, so no edit walks every stroke.
 /// A stroke is never changed in place: painters on other threads may hold it (share()) while
-/// the layer moves on.
+/// the layer moves on. Each is sealed as it comes in, so writing the note does not check its
+/// points again.
 class StrokeLayer {
 public:
     /// Holds coordinates and widths in a range the painter and the index can handle.
@@ -42,6 +44,8 @@ public:
     const Stroke* find(StrokeId id) const;
     /// The stroke under `id`, kept alive for as long as the caller holds it.
     std::shared_ptr<const Stroke> share(StrokeId id) const;
+    /// The stroke under `id` with the format its points are written in.
+    const SealedStroke* sealed(StrokeId id) const;
     QRectF bounds(StrokeId id) const;
     std::size_t count() const { return count_; }
     /// The last stroke in drawing order (0 without strokes).
@@ -63,7 +67,7 @@ public:
 
 private:
     struct Entry {
-        std::shared_ptr<const Stroke> stroke;
+        std::shared_ptr<const SealedStroke> stroke;
         QRectF bounds;
     };
     void put(StrokeId id, Stroke stroke);

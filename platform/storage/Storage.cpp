@@ -6,6 +6,7 @@
 #include "platform/storage/Trash.hpp"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -281,8 +282,9 @@ std::optional<std::filesystem::path> Storage::hostPath(const QString& path) {
 
 namespace {
 
-// `entries` in natural order, each name's key made once.
-std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry> entries) {
+// The entries of `listed`, which it empties, in natural order (each name's key made once), in a
+// list of their number.
+std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry>& listed) {
     struct Keyed {
         std::uint32_t offset;
         std::uint32_t length;
@@ -293,9 +295,9 @@ std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry> entries)
     thread_local std::vector<Keyed> keyed;
     keys.clear();
     keyed.clear();
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    for (std::uint32_t i = 0; i < listed.size(); ++i) {
         const auto offset = static_cast<std::uint32_t>(keys.size());
-        appendNaturalKey(entries[i].name, keys);
+        appendNaturalKey(listed[i].name, keys);
         keyed.push_back({offset, static_cast<std::uint32_t>(keys.size()) - offset, i});
     }
     const std::u16string_view all(keys);
@@ -303,25 +305,14 @@ std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry> entries)
         if (const int byKey =
                 all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length)))
             return byKey < 0;
-        return QStringView(entries[a.index].name).compare(entries[b.index].name) < 0;
+        return QStringView(listed[a.index].name).compare(listed[b.index].name) < 0;
     });
-    // Entry k of the sorted list is entry keyed[k].index of the listing: moved into place one
-    // cycle of that permutation at a time.
-    constexpr std::uint32_t placed = UINT32_MAX;
-    for (std::uint32_t start = 0; start < keyed.size(); ++start) {
-        if (keyed[start].index == placed)
-            continue;
-        Storage::Entry held = std::move(entries[start]);
-        std::uint32_t at = start;
-        for (std::uint32_t from = keyed[at].index; from != start; from = keyed[at].index) {
-            entries[at] = std::move(entries[from]);
-            keyed[at].index = placed;
-            at = from;
-        }
-        entries[at] = std::move(held);
-        keyed[at].index = placed;
-    }
-    return entries;
+    std::vector<Storage::Entry> sorted;
+    sorted.reserve(listed.size());
+    for (const Keyed& at : keyed)
+        sorted.push_back(std::move(listed[at.index]));
+    listed.clear();
+    return sorted;
 }
 
 // Calls `visit` with every entry but "." and ".." of the folder open at `fd`, read with
@@ -385,7 +376,10 @@ listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::En
                    static_cast<std::uint64_t>(self.st_ino)};
     // Read with getdents64 on the descriptor itself, which then stays open for keepOpen: no
     // duplicate, no directory stream with its own checks.
-    std::vector<Storage::Entry> entries;
+    // Gathered in a list kept from listing to listing, so that only the sorted one, made at its
+    // size, is allocated.
+    thread_local std::vector<Storage::Entry> entries;
+    entries.clear();
     alignas(dirent64) char buffer[32 * 1024];
     const bool read = forEachEntry(fd.get(), buffer, sizeof buffer, [&](const dirent64& entry) {
         if (AtomicFile::isTemporaryName(entry.d_name))
@@ -407,7 +401,7 @@ listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::En
     if (keepOpen)
         *keepOpen = std::move(fd);
     succeed();
-    return sortedNaturally(std::move(entries));
+    return sortedNaturally(entries);
 }
 
 } // namespace
@@ -450,14 +444,21 @@ std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& p
                                                                const QString& name, FileId* listed,
                                                                UniqueFd* keepOpen,
                                                                EntryFilter wanted) {
-    if (!isValidName(name)) {
+    // Any name a device path may hold, as list() takes it: folders made on other machines
+    // ("Meeting 10:30") are listed too.
+    if (!isHostName(name)) {
         fail(EINVAL);
         return std::nullopt;
     }
+    // The host name on the stack, with the room the encoder asks for at most (a host name has
+    // at most 255 UTF-16 units): a scan lists thousands of folders.
+    char hostName[3 * maxNameBytes + 1];
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    *toUtf8.appendToBuffer(hostName, name) = '\0';
     // Followed if a link, as opening a path's folders follows them.
-    return listOpened(UniqueFd(::openat(parent.get(), name.toUtf8().constData(),
-                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-                      listed, keepOpen, wanted);
+    return listOpened(
+        UniqueFd(::openat(parent.get(), hostName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), listed,
+        keepOpen, wanted);
 }
 
 bool Storage::exists(const QString& path) {

@@ -55,6 +55,16 @@ private slots:
             QCOMPARE(map.itemOf(TreeFixture::Root + other), pf::TreeItem());
     }
 
+    void foldersNamedOnAnotherMachineAreEntered() {
+        // Names the handheld refuses, made elsewhere, are folders like any other: at the top
+        // and below a folder the scan holds open.
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\Meeting 10:30\\a.pwi");
+        f.device.writeFile(TreeFixture::Root + "\\Sub\\Plan?\\b.pwi");
+        f.start();
+        QCOMPARE(f.shape(), QStringLiteral("Meeting 10:30:2{a.pwi:3} Sub:2{Plan?:2{b.pwi:3}}"));
+    }
+
     void foldersWithoutNotesFollowShowAllFolders_data() {
         QTest::addColumn<bool>("showAll");
         QTest::addColumn<QString>("shape");

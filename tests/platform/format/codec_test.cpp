@@ -47,6 +47,7 @@ using namespace pf::ink;
 
 Q_DECLARE_METATYPE(NoteContent)
 Q_DECLARE_METATYPE(InkPoint)
+Q_DECLARE_METATYPE(Stroke)
 Q_DECLARE_METATYPE(DecodeError)
 
 namespace {
@@ -360,9 +361,7 @@ private slots:
     void piecesOfAnyLengthJoinIntoTheSameBytes() {
         QFETCH(NoteContent, note);
         QFETCH(qsizetype, pieceBytes);
-        std::vector<const Stroke*> strokes;
-        for (const Stroke& s : note.strokes)
-            strokes.push_back(&s);
+        const std::vector<StrokeToWrite> strokes(note.strokes.begin(), note.strokes.end());
         NoteContent withoutStrokes = note;
         withoutStrokes.strokes.clear();
         QByteArray joined;
@@ -382,6 +381,54 @@ private slots:
         // A note that fits in a piece with room to spare comes whole.
         if (joined.size() + NoteCodec::kSinkPieceBytes <= cap)
             QCOMPARE(longest, joined.size());
+    }
+
+    // A sealed stroke is written in the format found when it was sealed; the bytes are those of
+    // the same stroke whose points the encoder checks, for every encoding and for strokes that
+    // cannot be written at all. A stroke changed and sealed again gets its new format.
+    void sealedStrokesGiveTheSameBytes_data() {
+        QTest::addColumn<Stroke>("stroke");
+        QTest::addColumn<Stroke>("changed");
+        const float nan = std::nanf("");
+        QTest::newRow("grid, one pressure")
+            << stroke({{10, 20}, {11.5f, 19.25f}}) << stroke({{10, 20}, {11.5f, 19.3f}});
+        QTest::newRow("pressure in units")
+            << stroke({{0, 0, 0}, {1, 1, 32768 / 65535.0f}}) << stroke({{0, 0, 0}, {1, 1, 0.3f}});
+        QTest::newRow("floats") << stroke({{1.0f / 3, 2, 0.2f}, {5, 6, 0.9f}})
+                                << stroke({{0.25f, 2, 1}, {5, 6, 1}});
+        QTest::newRow("-0") << stroke({{-0.0f, 0}, {1, 1}}) << stroke({{0, 0}, {1, 1}});
+        QTest::newRow("no points") << stroke({}) << stroke({{0.1f, 1}});
+        QTest::newRow("NaN coordinate") << stroke({{1, nan}, {2, 2}}) << stroke({{1, 1}, {2, 2}});
+        QTest::newRow("NaN width") << stroke({{1, 1}}, nan) << stroke({{1, 1}});
+    }
+    void sealedStrokesGiveTheSameBytes() {
+        QFETCH(Stroke, stroke);
+        QFETCH(Stroke, changed);
+        auto encodeWith = [](const std::vector<StrokeToWrite>& strokes) {
+            NoteContent note = richNote();
+            note.strokes.clear();
+            QByteArray bytes;
+            const EncodeError e = NoteCodec::encode(note, strokes, [&](QByteArrayView piece) {
+                bytes.append(piece);
+                return true;
+            });
+            return e == EncodeError::None ? std::optional(bytes) : std::nullopt;
+        };
+        const NoteContent rich = richNote();
+        for (const Stroke& s : {stroke, changed}) {
+            const SealedStroke sealed(s);
+            QCOMPARE(sealed.format(), NoteCodec::pointFormat(s));
+            std::vector<StrokeToWrite> plain(rich.strokes.begin(), rich.strokes.end());
+            std::vector<StrokeToWrite> known = plain;
+            plain.emplace_back(s);
+            known.emplace_back(sealed);
+            const std::optional<QByteArray> bytes = encodeWith(plain);
+            QCOMPARE(encodeWith(known), bytes);
+            NoteContent whole = rich;
+            whole.strokes.push_back(s);
+            QCOMPARE(NoteCodec::encode(whole), bytes);
+        }
+        QVERIFY(NoteCodec::pointFormat(stroke) != NoteCodec::pointFormat(changed));
     }
 
     void streamFailures() {

@@ -817,7 +817,8 @@ private slots:
         const NoteContent note = sampleNote();
         editor_->setContent(note);
         const QByteArray bytes = streamOutBytes(editor_);
-        QVERIFY(!bytes.isEmpty());
+        // The strokes the editor holds sealed are written as the encoder writes plain ones.
+        QCOMPARE(bytes, *NoteCodec::encode(note));
 
         auto* second = InkEditor::create(pane_.get());
         MemoryStream in{bytes, 0, chunk};

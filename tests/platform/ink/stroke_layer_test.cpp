@@ -1,5 +1,7 @@
 #include "platform/ink/StrokeLayer.hpp"
 
+#include "platform/format/NoteCodec.hpp"
+
 #include <QTest>
 
 using namespace pf::ink;
@@ -52,9 +54,15 @@ private slots:
         const auto before = layer.strokes();
         StrokeChange change;
         change.removed = {{b, *layer.find(b)}};
-        change.added = {{b, line(0, 40, 10, 40)}, {layer.reserveId(), line(0, 60, 10, 60)}};
+        // b comes back off the grid of the compact point format.
+        change.added = {{b, line(0, 40.1f, 10, 40.1f)}, {layer.reserveId(), line(0, 60, 10, 60)}};
         const qreal tall = layer.bottom();
+        const std::optional<std::uint8_t> gridFormat = layer.sealed(b)->format();
         layer.apply(change, true);
+        // A stroke put back changed is sealed with the format of its new points.
+        QCOMPARE(&layer.sealed(b)->stroke(), layer.find(b));
+        QCOMPARE(layer.sealed(b)->format(), NoteCodec::pointFormat(*layer.find(b)));
+        QVERIFY(layer.sealed(b)->format() != gridFormat);
         QCOMPARE(layer.count(), size_t(4));
         QVERIFY(layer.bottom() < tall); // the lowest stroke moved up
         QVERIFY(layer.near(QRectF(0, 290, 10, 20)).empty());
@@ -62,6 +70,7 @@ private slots:
         QCOMPARE(layer.strokes(), before); // back in its drawing order
         QCOMPARE(layer.ids(), (std::vector<StrokeId>{a, b, c}));
         QCOMPARE(layer.bottom(), tall);
+        QCOMPARE(layer.sealed(b)->format(), gridFormat);
         QCOMPARE(layer.near(QRectF(0, 290, 10, 20)), (std::vector<StrokeId>{b}));
     }
 

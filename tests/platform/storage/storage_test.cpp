@@ -343,11 +343,15 @@ void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
     device_->writeFile("\\f\\sub\\a.pwi");
     device_->writeFile("\\f\\sub\\deeper\\b.pwi");
     fs::create_directory_symlink(host("\\f\\sub"), host("\\f\\toSub"));
+    fs::create_directory_symlink(host("\\f\\sub"), host("\\f\\Made at 10:30"));
+    fs::create_directory_symlink(host("\\f\\sub"), host(QString::fromUtf8("\\f\\Über")));
     device_->writeFile("\\f\\note.pwi");
     pf::UniqueFd f, sub;
     QVERIFY(Storage::list("\\f", nullptr, &f));
     QVERIFY(f.isValid());
-    for (const QString name : {"sub", "toSub"}) { // a link is followed
+    // A link is followed; a name made on another machine is listed as its path is.
+    for (const QString& name : {QStringLiteral("sub"), QStringLiteral("toSub"),
+                                QStringLiteral("Made at 10:30"), QString::fromUtf8("Über")}) {
         Storage::FileId byPath, inside;
         const auto expected = Storage::list("\\f\\" + name, &byPath);
         const auto listed = Storage::listInside(f, name, &inside, &sub);
@@ -363,7 +367,7 @@ void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
     QCOMPARE(Storage::lastError(), ENOENT);
     QVERIFY(!Storage::listInside(f, "note.pwi"));
     QCOMPARE(Storage::lastError(), ENOTDIR);
-    for (const QString refused : {"..", "a\\b", "", "a:b"}) {
+    for (const QString refused : {"..", "a\\b", "", "a/b"}) {
         QVERIFY(!Storage::listInside(f, refused));
         QCOMPARE(Storage::lastError(), EINVAL);
     }
