@@ -333,10 +333,11 @@ bool CNotesPreview::SaveIfModified(bool allowNaming) {
     // Unattended, nobody reads a message or could answer for the edits: the snapshot has them.
     if (d->Unattended)
         return true;
+    // The note is named: a new note may have just been named after its first line.
     QString text = QStringLiteral("Could not save Note");
     if (error)
         text += QStringLiteral(": ") + FailureReason::of(error);
-    text += QStringLiteral(".\n");
+    text += QStringLiteral(".\n") + currentPath_ + u'\n';
     if (copy)
         text +=
             QStringLiteral("A copy of it was kept in ") + QString::fromStdString(copy->string());

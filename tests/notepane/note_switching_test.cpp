@@ -3,9 +3,11 @@
 #include "notepane/NewNoteSettings.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
+#include "platform/tree/TreeControl.hpp"
 #include "res/ResourceIds.hpp"
 #include "settings/CRegistryKey.hpp"
 #include "tests/notepane/PaneHarness.hpp"
+#include "tests/support/ReadOnlyFolder.hpp"
 
 #include <QDir>
 
@@ -424,11 +426,9 @@ private slots:
         const QString copy =
             QDir(QString::fromStdString(pf::Device::recoveryFolder().string())).filePath(kept[0]);
         // Said once the copy was tried: why the save failed, and where the copy went.
-        QCOMPARE(h.messageTexts(),
-                 QStringList({QStringLiteral("Save Note:\n") + work,
-                              QStringLiteral("Could not save Note: its folder is gone.\nA copy "
-                                             "of it was kept in ") +
-                                  copy}));
+        QCOMPARE(h.messageTexts(), QStringList({QStringLiteral("Save Note:\n") + work,
+                                                "Could not save Note: its folder is gone.\n" +
+                                                    work + "\nA copy of it was kept in " + copy}));
         QFile file(copy);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(pf::ink::NoteCodec::decode(file.readAll())->text, QStringLiteral("precious plan"));
@@ -437,6 +437,39 @@ private slots:
         QCOMPARE(QString::fromUtf8(origin.readAll()), work);
         // Nothing reached the storage.
         QVERIFY(!h.device.exists(doc("Work")));
+    }
+
+    // A new note named after its first line in a folder that refuses it: the message names
+    // the note by that name and says why, the copy keeps it, and the tree, left for another
+    // note, shows no note the storage does not hold.
+    void aNamedNewNoteThatCannotBeSavedIsNamedInTheMessageAndKept() {
+        PaneHarness h;
+        h.writeNote(A, QStringLiteral("a"));
+        QVERIFY(h.start());
+        h.doc()->FirstLineAsNoteName = 1;
+        h.doc()->AutoSave = 1;
+        pf::TreeControl& tree = h.app.treeControl();
+        const pf::TreeItem itemA = tree.firstChild();
+        QCOMPARE(tree.itemText(itemA), QStringLiteral("A.pwi"));
+        tree.selectItem(itemA);
+        QVERIFY(h.frame()->routeCommand(res::ID_NEW_NOTE));
+        h.type(QStringLiteral("Shopping\nmilk"));
+        const testing_support::ReadOnlyFolder readOnly(pf::Device::storageRoot() / "My Documents");
+        if (!readOnly.isActive())
+            QSKIP("needs the right to change a folder's mode");
+        h.prompts.answerMessage(pf::IdOk);
+        tree.selectItem(itemA);
+
+        const QStringList kept = recovered();
+        QCOMPARE(kept.size(), 1);
+        const QString copy =
+            QDir(QString::fromStdString(pf::Device::recoveryFolder().string())).filePath(kept[0]);
+        QCOMPARE(h.messageTexts(),
+                 QStringList{"Could not save Note: the note or its folder is read-only.\n" +
+                             doc("Shopping.pwi") + "\nA copy of it was kept in " + copy});
+        QVERIFY(!h.device.exists(doc("Shopping.pwi")));
+        QCOMPARE(tree.childCount({}), 1);
+        QCOMPARE(h.pane()->CurrentPath(), A);
     }
 
     void declinedSaveIsNotRecovered() {

@@ -97,8 +97,8 @@ private slots:
         tree.selectItem(itemB);
         QCOMPARE(h.messageTexts(),
                  QStringList({QStringLiteral("Save Note:\n") + A,
-                              QStringLiteral("Could not save Note: ") + reason +
-                                  QStringLiteral(".\nNo copy of it could be kept either: the "
+                              QStringLiteral("Could not save Note: ") + reason + ".\n" + A +
+                                  QStringLiteral("\nNo copy of it could be kept either: the "
                                                  "note stays open with its changes.")}));
         QCOMPARE(tree.selectedItem(), itemA);
         QCOMPARE(h.pane()->CurrentPath(), A);
@@ -148,9 +148,8 @@ private slots:
         const QString copy =
             QDir(QString::fromStdString(pf::Device::recoveryFolder().string())).filePath(copies[0]);
         QCOMPARE(h.messageTexts().last(),
-                 QStringLiteral("Could not save Note: the note or its folder is read-only.\n"
-                                "A copy of it was kept in ") +
-                     copy);
+                 "Could not save Note: the note or its folder is read-only.\n" + A +
+                     "\nA copy of it was kept in " + copy);
         QCOMPARE(h.pane()->CurrentPath(), B);
         QCOMPARE(h.textOf(A), QStringLiteral("a"));
         QVERIFY(!h.doc()->NoteHeld);

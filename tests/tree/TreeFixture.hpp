@@ -1,13 +1,16 @@
 #pragma once
 
 #include "app/CQuilleryDoc.hpp"
+#include "platform/device/Device.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/tree/TreeControl.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
 #include "tests/support/TempDevice.hpp"
+#include "tests/support/TrashlessFileSystem.hpp"
 #include "tree/CQuilleryView.hpp"
 
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -102,6 +105,11 @@ public:
         }
     }
 
+    /// The centre of the item's row on the screen, where a tap-and-hold shows its menu.
+    QPoint screenPointOf(pf::TreeItem at) {
+        tree().ensureVisible(at);
+        return tree().mapToGlobal(tree().itemRect(at).center());
+    }
     QPoint centreOf(pf::TreeItem at) {
         return tree().viewport()->mapFrom(&tree(), tree().itemRect(at).center());
     }
@@ -147,6 +155,37 @@ public:
 
 private:
     std::unique_ptr<CQuilleryView> window;
+};
+
+/// The fixture's device moved onto a file system of its own on which no trash can be had,
+/// until destruction, when the fixture's own device is back. Needs the right to mount;
+/// `isActive` is false where it is not given.
+class TrashlessDevice {
+public:
+    explicit TrashlessDevice(TreeFixture& f)
+        : f_(f), fileSystem_(top_.path().toStdString()),
+          active_(fileSystem_.isActive() && pf::Device::open(fileSystem_.inside())) {}
+    ~TrashlessDevice() {
+        if (active_)
+            pf::Device::open(f_.device.folder());
+    }
+    TrashlessDevice(const TrashlessDevice&) = delete;
+    TrashlessDevice& operator=(const TrashlessDevice&) = delete;
+
+    bool isActive() const { return active_; }
+    const testing_support::TrashlessFileSystem& fileSystem() const { return fileSystem_; }
+    /// The host folder of the root folder's folder `name`, made with its parents.
+    std::filesystem::path folder(const std::string& name) const {
+        const std::filesystem::path made = pf::Device::storageRoot() / "My Documents" / name;
+        std::filesystem::create_directories(made);
+        return made;
+    }
+
+private:
+    TreeFixture& f_;
+    QTemporaryDir top_;
+    testing_support::TrashlessFileSystem fileSystem_;
+    bool active_;
 };
 
 } // namespace tree_testing

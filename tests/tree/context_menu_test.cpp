@@ -4,14 +4,10 @@
 
 #include "app/Hints.hpp"
 #include "model/DevicePath.hpp"
-#include "platform/device/Device.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/tree/HoldGestureRecognizer.hpp"
 #include "res/ResourceIds.hpp"
-#include "tests/support/TrashlessFileSystem.hpp"
 
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -38,11 +34,6 @@ void standardTree(TreeFixture& f, const QString& active = {}) {
     f.probe.seen.clear();
 }
 
-QPoint screenPointOf(TreeFixture& f, TreeItem item) {
-    f.tree().ensureVisible(item);
-    return f.tree().mapToGlobal(f.tree().itemRect(item).center());
-}
-
 // A tap-and-hold on `item` whose menu returns `command` (0: dismissed), and whose question,
 // if `answer` is given, gets that answer (and a second question, if `second` is given, that one).
 void hold(TreeFixture& f, TreeItem item, int command, int answer = 0, int second = 0) {
@@ -50,7 +41,7 @@ void hold(TreeFixture& f, TreeItem item, int command, int answer = 0, int second
     for (const int given : {answer, second})
         if (given)
             f.prompts.answerMessage(given);
-    f.view().OnContextMenu(screenPointOf(f, item));
+    f.view().OnContextMenu(f.screenPointOf(item));
 }
 
 // As hold(), on an item that is already selected, with the hints seen so far forgotten: the
@@ -106,7 +97,7 @@ private slots:
         TreeFixture f;
         standardTree(f, "top.pwi");
         const TreeItem note = f.at("B\\b.pwi");
-        const QPoint at = screenPointOf(f, note);
+        const QPoint at = f.screenPointOf(note);
         std::vector<std::size_t> promptsAtHint;
         f.probe.onHint = [&](int) { promptsAtHint.push_back(f.prompts.asked().size()); };
         f.prompts.answerPopup(0);
@@ -232,14 +223,10 @@ private slots:
         QFETCH(QString, held);
         QFETCH(int, answer);
         TreeFixture f;
-        QTemporaryDir top;
-        const testing_support::TrashlessFileSystem trashless(top.path().toStdString());
+        const tree_testing::TrashlessDevice trashless(f);
         if (!trashless.isActive())
             QSKIP("needs the right to mount a file system");
-        QVERIFY(pf::Device::open(trashless.inside()));
-        const auto fixtureDevice = qScopeGuard([&] { pf::Device::open(f.device.folder()); });
-        const std::filesystem::path folder = pf::Device::storageRoot() / "My Documents" / "A";
-        std::filesystem::create_directories(folder);
+        const std::filesystem::path folder = trashless.folder("A");
         std::ofstream(folder / "a.pwi") << "a";
         std::ofstream(folder / "keep.txt") << "k";
         f.start();
@@ -282,8 +269,8 @@ private slots:
         // the top of this one.
         std::error_code ec;
         QVERIFY(std::filesystem::is_empty(f.device.trash() / "files", ec) || ec);
-        QVERIFY(
-            !std::filesystem::exists(trashless.top() / (".Trash-" + std::to_string(::getuid()))));
+        QVERIFY(!std::filesystem::exists(trashless.fileSystem().top() /
+                                         (".Trash-" + std::to_string(::getuid()))));
     }
 
     void deletingANewNoteNeverSavedTakesItsItem() {

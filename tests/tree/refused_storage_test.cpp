@@ -5,15 +5,11 @@
 
 #include "app/Hints.hpp"
 #include "platform/device/Device.hpp"
-#include "platform/system/Clock.hpp"
 #include "res/ResourceIds.hpp"
 #include "tests/support/ReadOnlyFolder.hpp"
 #include "tests/support/ReadOnlyMount.hpp"
-#include "tests/support/TrashlessFileSystem.hpp"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -76,17 +72,12 @@ Refused refuse(Refusal how, const std::filesystem::path& folder) {
     return refused;
 }
 
-QPoint screenPointOf(TreeFixture& f, TreeItem item) {
-    f.tree().ensureVisible(item);
-    return f.tree().mapToGlobal(f.tree().itemRect(item).center());
-}
-
 // A tap-and-hold on `item` whose menu returns `command` and whose message boxes get `answers`.
 void hold(TreeFixture& f, TreeItem item, int command, std::initializer_list<int> answers = {}) {
     f.prompts.answerPopup(command);
     for (const int answer : answers)
         f.prompts.answerMessage(answer);
-    f.view().OnContextMenu(screenPointOf(f, item));
+    f.view().OnContextMenu(f.screenPointOf(item));
 }
 
 // The tree's shape with the folders' open or closed pictures and the mark left out.
@@ -106,11 +97,6 @@ class RefusedStorageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        pf::Clock::setSource([] { return pf::LocalTime{2003, 3, 9, 8, 5, 7}; });
-    }
-    void cleanupTestCase() { pf::Clock::setSource({}); }
-
     // A{a.pwi, Sub{s.pwi}} B{b.pwi} top.pwi; the refusal is on A, or on the root folder for New
     // Folder and for deleting A from it. `told` is the last message, after any question.
     void aRefusedCommandSaysWhyAndLosesNothing_data() {
@@ -225,14 +211,11 @@ private slots:
     // from the tree and what could not be removed stays in it, the open note with it.
     void aFolderRemovedOnlyPartlyShowsWhatIsLeft() {
         TreeFixture f;
-        QTemporaryDir top;
-        const testing_support::TrashlessFileSystem trashless(top.path().toStdString());
+        const tree_testing::TrashlessDevice trashless(f);
         if (!trashless.isActive())
             QSKIP("needs the right to mount a file system");
-        QVERIFY(pf::Device::open(trashless.inside()));
-        const auto fixtureDevice = qScopeGuard([&] { pf::Device::open(f.device.folder()); });
-        const std::filesystem::path folder = pf::Device::storageRoot() / "My Documents" / "A";
-        std::filesystem::create_directories(folder / "Sub");
+        const std::filesystem::path folder = trashless.folder("A");
+        std::filesystem::create_directory(folder / "Sub");
         std::ofstream(folder / "a.pwi") << "a";
         std::ofstream(folder / "Sub" / "s.pwi") << "s";
         f.doc.ActiveFileName = Root + "\\A\\Sub\\s.pwi";
