@@ -53,7 +53,7 @@ bool isCritical(std::uint32_t type) {
 }
 
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
-// Points decoded at a time, before they are copied into their stroke.
+// Points made room for and decoded at a time.
 constexpr std::size_t kDecodeBatch = 512;
 
 std::uint32_t bits(float v) {
@@ -309,10 +309,10 @@ DecodeError readText(QByteArrayView data, NoteContent& note) {
 }
 
 // The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
-// length is checked once, before the points are allocated. They are decoded in batches into
-// `scratch` and appended from there, so each is stored in the stroke once, by a plain copy.
-DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count,
-                       std::vector<InkPoint>& scratch) {
+// length is checked once, before the points are allocated at their final size. They are
+// decoded in batches straight into the stroke, each batch made room for just before, so every
+// point is written where it stays while its cache lines are still at hand.
+DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count) {
     float same = InkPoint{}.pressure;
     if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
         same = r.f32();
@@ -320,13 +320,12 @@ DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t 
     if (r.failed() || bytes > r.remaining())
         return DecodeError::BadChunkData;
     PointCodec::Decoder decoder(format, r.take(bytes), same);
-    if (count > scratch.size())
-        s.points.reserve(count);
+    s.points.reserve(count);
     for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min<std::size_t>(count - done, scratch.size());
-        if (!decoder.read(scratch.data(), n))
+        const std::size_t n = std::min<std::size_t>(count - done, kDecodeBatch);
+        s.points.resize(done + n);
+        if (!decoder.read(s.points.data() + done, n))
             return DecodeError::BadChunkData;
-        s.points.insert(s.points.end(), scratch.begin(), scratch.begin() + std::ptrdiff_t(n));
         done += n;
     }
     return DecodeError::None;
@@ -341,7 +340,6 @@ DecodeError readStrokes(Reader r, NoteContent& note) {
     if (std::int64_t(count) * kMinStrokeBytes > r.remaining())
         return DecodeError::BadChunkData;
     note.strokes.resize(count);
-    std::vector<InkPoint> scratch(kDecodeBatch);
     std::int64_t total = 0;
     for (Stroke& s : note.strokes) {
         s.width = r.f32();
@@ -356,7 +354,7 @@ DecodeError readStrokes(Reader r, NoteContent& note) {
         total += points;
         if (points > NoteCodec::kMaxPointsPerStroke || total > NoteCodec::kMaxPoints)
             return DecodeError::TooLarge;
-        if (const DecodeError e = readPoints(r, s, format, points, scratch); e != DecodeError::None)
+        if (const DecodeError e = readPoints(r, s, format, points); e != DecodeError::None)
             return e;
     }
     return r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
