@@ -242,6 +242,16 @@ private slots:
         widths.pageWidth = NoteCodec::kMaxPageWidth;
         QTest::newRow("widest page") << widths;
         QTest::newRow("many strokes") << manyStrokes(300);
+        // Points are decoded some hundreds at a time: the running grid coordinates and every
+        // point must carry across those batches.
+        NoteContent longStrokes;
+        Stroke grid, pen;
+        for (int i = 0; i < 1300; ++i) {
+            grid.points.push_back({float(i % 97) / 4, float(i) / 256, 0.5f});
+            pen.points.push_back({float(i) / 3, float(i % 13) / 7, float(i % 11) / 10});
+        }
+        longStrokes.strokes = {grid, pen};
+        QTest::newRow("strokes longer than a decoding batch") << longStrokes;
     }
     void roundTrip() {
         QFETCH(NoteContent, note);
