@@ -634,12 +634,22 @@ QStringList hostNamesIn(const fs::path& folder) {
     return names;
 }
 
+// A tmpfs of `size` of the test's own, which the storage reaches through the link `link`.
+struct LinkedFileSystem {
+    LinkedFileSystem(const fs::path& link, const std::string& size)
+        : mounted(folder.path().toStdString(), size) {
+        if (mounted.isActive())
+            fs::create_directory_symlink(folder.path().toStdString(), link);
+    }
+    QStringList hostNames() const { return hostNamesIn(folder.path().toStdString()); }
+    QTemporaryDir folder;
+    testing_support::SmallFileSystem mounted;
+};
+
 void StorageTest::moveAcrossDevices() {
-    QTemporaryDir elsewhere;
-    const testing_support::SmallFileSystem other(elsewhere.path().toStdString(), "1m");
-    if (!other.isActive())
+    const LinkedFileSystem other(host("\\Elsewhere"), "1m");
+    if (!other.mounted.isActive())
         QSKIP("no right to mount a file system of the test's own");
-    fs::create_directory_symlink(elsewhere.path().toStdString(), host("\\Elsewhere"));
     QByteArray bytes(200 * 1024, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7 % 251);
@@ -650,7 +660,7 @@ void StorageTest::moveAcrossDevices() {
     fs::create_symlink("/nowhere/else.pwi", host("\\link.pwi"));
     device_->writeFile("\\f\\in.pwi", "in");
     device_->writeFile("\\b.pwi", "b");
-    std::ofstream(elsewhere.filePath("b.pwi").toStdString()) << "taken";
+    std::ofstream(other.folder.filePath("b.pwi").toStdString()) << "taken";
 
     QVERIFY(Storage::move("\\a.pwi", "\\Elsewhere\\a.pwi"));
     QVERIFY(!Storage::lastMoveLeftBoth());
@@ -674,16 +684,13 @@ void StorageTest::moveAcrossDevices() {
     QVERIFY(!Storage::move("\\b.pwi", "\\Elsewhere\\b.pwi"));
     QCOMPARE(Storage::lastError(), EEXIST);
     QCOMPARE(device_->readFile("\\b.pwi"), QByteArray("b"));
-    QCOMPARE(hostNamesIn(elsewhere.path().toStdString()),
-             QStringList({"a.pwi", "b.pwi", "link.pwi"}));
+    QCOMPARE(other.hostNames(), QStringList({"a.pwi", "b.pwi", "link.pwi"}));
 }
 
 void StorageTest::moveAcrossThatCannotCopyRemovesNothing() {
-    QTemporaryDir elsewhere;
-    const testing_support::SmallFileSystem full(elsewhere.path().toStdString(), "64k");
-    if (!full.isActive())
+    const LinkedFileSystem full(host("\\Full"), "64k");
+    if (!full.mounted.isActive())
         QSKIP("no right to mount a file system of the test's own");
-    fs::create_directory_symlink(elsewhere.path().toStdString(), host("\\Full"));
     const QByteArray bytes(512 * 1024, 'x');
     device_->writeFile("\\big.pwi", bytes);
 
@@ -691,15 +698,13 @@ void StorageTest::moveAcrossThatCannotCopyRemovesNothing() {
     QCOMPARE(Storage::lastError(), ENOSPC);
     QVERIFY(!Storage::lastMoveLeftBoth());
     QCOMPARE(device_->readFile("\\big.pwi"), bytes);
-    QVERIFY(hostNamesIn(elsewhere.path().toStdString()).isEmpty()); // no half copy, no temp
+    QVERIFY(full.hostNames().isEmpty()); // no half copy, no temp
 }
 
 void StorageTest::moveAcrossThatCannotRemoveLeavesBoth() {
-    QTemporaryDir elsewhere;
-    const testing_support::SmallFileSystem other(elsewhere.path().toStdString(), "1m");
-    if (!other.isActive())
+    const LinkedFileSystem other(host("\\Elsewhere"), "1m");
+    if (!other.mounted.isActive())
         QSKIP("no right to mount a file system of the test's own");
-    fs::create_directory_symlink(elsewhere.path().toStdString(), host("\\Elsewhere"));
     device_->writeFile("\\kept\\n.pwi", "both");
     {
         const testing_support::ReadOnlyFolder readOnly(host("\\kept"));
