@@ -13,6 +13,9 @@ namespace pf::ink {
 class SealedStroke {
 public:
     explicit SealedStroke(Stroke stroke);
+    // Copied, never moved from: a stroke moved out would leave its format behind.
+    SealedStroke(const SealedStroke&) = default;
+    SealedStroke& operator=(const SealedStroke&) = default;
     const Stroke& stroke() const { return stroke_; }
     /// The format byte its points are written in; nullopt when the stroke cannot be written.
     std::optional<std::uint8_t> format() const { return format_; }
@@ -28,6 +31,9 @@ class StrokeToWrite {
 public:
     StrokeToWrite(const Stroke& stroke) : stroke_(&stroke) {}
     StrokeToWrite(const SealedStroke& sealed) : stroke_(&sealed.stroke()), sealed_(&sealed) {}
+    // It refers to the stroke, which must outlive it.
+    StrokeToWrite(Stroke&&) = delete;
+    StrokeToWrite(SealedStroke&&) = delete;
     const Stroke& stroke() const { return *stroke_; }
     /// The sealed stroke, or nullptr when the format is not known.
     const SealedStroke* sealed() const { return sealed_; }
