@@ -318,8 +318,12 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
             // The copy carries what the user sees, and the move leaves no changes behind.
             if (doc->ActiveFileName == from)
                 sendHint(HINT_SAVE_NOTE);
-            if (!transfer(from, to, move)) {
-                tell(Storage::lastError());
+            // A move to another device that copied the note but could not remove it where it
+            // was leaves it in both places: the tree shows both, and the person is told.
+            bool leftBoth = false;
+            const int error = transfer(from, to, move, leftBoth);
+            if (error != 0 && !leftBoth) {
+                tell(error);
             } else {
                 const TreeItem old = markedItem();
                 if (const TreeItem added = tree.insertItem(name, target->parent)) {
@@ -328,7 +332,13 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
                     tree.selectItem(added);
                     tree.ensureVisible(added);
                 }
-                if (move && old)
+                if (leftBoth)
+                    tellFailure(QStringLiteral("Note: \n%1\nwas copied to \n%2 but could not be "
+                                               "removed where it was: %3. It is now in both "
+                                               "places.")
+                                    .arg(from, to, reasonOf(error, true)),
+                                &view_);
+                else if (move && old)
                     view_.RemoveItem(old);
             }
         }
@@ -336,10 +346,13 @@ void TreeContextMenu::copyOrMoveHere(TreeItem item, bool move) {
     clearMark();
 }
 
-bool TreeContextMenu::transfer(const QString& from, const QString& to, bool move) {
-    if (!(move ? Storage::move(from, to) : Storage::copyFile(from, to)))
-        return false;
-    if (CQuilleryDoc* doc = view_.GetDocument())
-        doc->NotesChanged({from, to});
-    return true;
+int TreeContextMenu::transfer(const QString& from, const QString& to, bool move, bool& leftBoth) {
+    const bool done = move ? Storage::move(from, to) : Storage::copyFile(from, to);
+    const int error = Storage::lastError();
+    leftBoth = !done && move && Storage::lastMoveLeftBoth();
+    // A note left in both places has changed at its target all the same.
+    if (done || leftBoth)
+        if (CQuilleryDoc* doc = view_.GetDocument())
+            doc->NotesChanged({from, to});
+    return error;
 }

@@ -33,7 +33,9 @@ private:
     void selectNote(pf::TreeItem item);
     void copyOrMoveHere(pf::TreeItem item, bool move);
     void outputNote(const QString& path, bool print);
-    bool transfer(const QString& from, const QString& to, bool move);
+    /// Moves or copies the note: 0, or the errno of the failure. `leftBoth` tells a move
+    /// that failed after its copy was in place, which leaves the note in both places.
+    int transfer(const QString& from, const QString& to, bool move, bool& leftBoth);
     void clearMark();
     pf::TreeItem markedItem() const;
     void dropActiveNote();

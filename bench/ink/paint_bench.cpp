@@ -6,6 +6,7 @@
 // under `taskset -c 0`, `taskset -c 0,1` and without it for the 1, 2 and all-thread figures
 // ("cores" says how many the run had).
 #include "bench/ApplicationMain.hpp"
+#include "bench/Timing.hpp"
 #include "platform/ink/InkCache.hpp"
 #include "platform/ink/StrokeLayer.hpp"
 
@@ -19,13 +20,14 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <malloc.h>
 
 using namespace pf::ink;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::heapInUse;
+using bench::seconds;
 
 constexpr int PageWidth = 800;
 constexpr int PageHeight = 600;
@@ -53,10 +55,6 @@ StrokeLayer denseInk(Kind kind) {
         layer.add(std::move(stroke));
     }
     return layer;
-}
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 // The plain thing: every stroke as a polyline with a one-pixel cosmetic pen, one thread.
@@ -127,9 +125,9 @@ FirstPaint firstPaint(const StrokeLayer& layer, qreal dpr) {
 void BM_FirstPaint(benchmark::State& state) {
     const auto kind = Kind(state.range(0));
     const qreal dpr = qreal(state.range(1));
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t heapBefore = heapInUse();
     const StrokeLayer layer = denseInk(kind);
-    const std::size_t heapAfter = mallinfo2().uordblks;
+    const std::size_t heapAfter = heapInUse();
     const StrokeLayer even = kind == EvenPressure ? StrokeLayer() : denseInk(EvenPressure);
     double paint = 0, evenPaint = 0, plain = 0, gap = 0;
     for (auto _ : state) {
@@ -140,10 +138,7 @@ void BM_FirstPaint(benchmark::State& state) {
         plain += polylineSeconds(layer);
         state.SetIterationTime(p.seconds);
     }
-    const auto n = double(state.iterations());
-    state.counters["paint_ms"] = paint / n * 1e3;
-    state.counters["polyline_ms"] = plain / n * 1e3;
-    state.counters["ratio"] = paint / plain;
+    bench::reportAgainstBaseline(state, "paint", paint, "polyline", plain);
     state.counters["vs_even"] = paint / evenPaint;
     state.counters["longest_gap_ms"] = gap * 1e3;
     state.counters["cores"] = QThread::idealThreadCount();

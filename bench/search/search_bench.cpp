@@ -8,6 +8,8 @@
 // - BM_StartUp: the tree built and shown with an up-to-date index (the index checked in the
 //   background) against the same start without search. Goal: at most 1.1 times.
 #include "app/CQuilleryDoc.hpp"
+#include "bench/NoteFolders.hpp"
+#include "bench/ShownTree.hpp"
 #include "bench/TemporaryDevice.hpp"
 #include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
@@ -31,7 +33,7 @@ namespace {
 using bench::Clock;
 using bench::seconds;
 
-const QString Root = QStringLiteral("\\My Documents");
+const QString& Root = bench::DocumentsRoot;
 constexpr int Folders = 100;
 constexpr int Subfolders = 10;
 constexpr int Notes = 100;
@@ -64,22 +66,16 @@ void generate(const std::filesystem::path& storage) {
         weights.push_back(1.0 / (rank + 1));
     std::discrete_distribution<int> pick(weights.begin(), weights.end());
     std::mt19937 random(11);
-    const std::filesystem::path root = storage / "My Documents";
-    for (int f = 0; f < Folders; ++f) {
-        for (int s = 0; s < Subfolders; ++s) {
-            const std::filesystem::path folder =
-                root / ("Folder " + std::to_string(f)) / ("Sub " + std::to_string(s));
-            std::filesystem::create_directories(folder);
-            for (int n = 0; n < Notes; ++n) {
-                pf::ink::NoteContent content;
-                while (content.text.size() < TextBytes)
-                    content.text += words[pick(random)] + (random() % 12 == 0 ? u'\n' : u' ');
-                const QByteArray bytes = *pf::ink::NoteCodec::encode(content);
-                std::ofstream(folder / ("Note " + std::to_string(n) + ".pwi"), std::ios::binary)
-                    .write(bytes.constData(), bytes.size());
-            }
+    bench::makeSubfolders(storage, Folders, Subfolders, [&](const std::filesystem::path& folder) {
+        for (int n = 0; n < Notes; ++n) {
+            pf::ink::NoteContent content;
+            while (content.text.size() < TextBytes)
+                content.text += words[pick(random)] + (random() % 12 == 0 ? u'\n' : u' ');
+            const QByteArray bytes = *pf::ink::NoteCodec::encode(content);
+            std::ofstream(folder / bench::noteName(n), std::ios::binary)
+                .write(bytes.constData(), bytes.size());
         }
-    }
+    });
 }
 
 // The plain reading: every note found and its text read, nothing indexed.
@@ -191,11 +187,7 @@ void startOnce(bool search, double& shown, double& checked) {
     if (search)
         doc.StartSearch();
     CQuilleryView view;
-    view.attachTo(&doc);
-    view.resize(240, 320);
-    view.show();
-    view.onInitialUpdate();
-    QCoreApplication::processEvents();
+    bench::showTree(view, doc, QSize(240, 320));
     const Clock::time_point t1 = Clock::now();
     if (search)
         waitIdle(*doc.Search());

@@ -1,6 +1,7 @@
 #include "platform/storage/AtomicFile.hpp"
 
 #include "platform/storage/RenameWithoutReplacing.hpp"
+#include "platform/storage/SyncFolder.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,11 +22,6 @@ std::string randomTempName() {
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(generator()));
     return std::string(tempPrefix) + digits + std::string(tempSuffix);
-}
-
-// Folder syncs are refused by some file systems; that loses no data.
-bool syncFolder(int folder) {
-    return ::fsync(folder) == 0 || errno == EINVAL || errno == EROFS;
 }
 
 } // namespace
@@ -131,11 +127,22 @@ bool AtomicFile::keepAttributesOfTarget() {
         ::fstatat(folder_.get(), target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))
         return false;
+    return takeAttributes(st);
+}
+
+bool AtomicFile::takeAttributes(const struct ::stat& st) {
+    if (!file_.isValid())
+        return false;
     // The owner first: changing it clears the set-id bits that the mode then sets again. Only
     // a privileged program may give a file away; otherwise the group is kept where it can be.
     const bool owned = ::fchown(file_.get(), st.st_uid, st.st_gid) == 0 ||
                        ::fchown(file_.get(), static_cast<uid_t>(-1), st.st_gid) == 0;
     return ::fchmod(file_.get(), st.st_mode & 07777) == 0 && owned;
+}
+
+bool AtomicFile::takeTimes(const struct ::stat& st) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return file_.isValid() && ::futimens(file_.get(), times) == 0;
 }
 
 bool AtomicFile::fail() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace pf {
 
@@ -50,6 +51,12 @@ private:
     /// Gives the temporary file the permissions, owner and group of the file it replaces;
     /// false when there is none or they could not all be given.
     bool keepAttributesOfTarget();
+    /// Gives the temporary file the permissions, the owner where this program may set it, and
+    /// the group of a file whose status is `st`.
+    bool takeAttributes(const struct ::stat& st);
+    /// Gives the temporary file the access and modification times in `st`; called after the
+    /// last write, which would move them on.
+    bool takeTimes(const struct ::stat& st);
     bool fail();
 
     UniqueFd folder_;

@@ -3,6 +3,7 @@
 #include "platform/storage/NaturalOrder.hpp"
 #include "platform/storage/RenameWithoutReplacing.hpp"
 #include "platform/storage/StoragePath.hpp"
+#include "platform/storage/SyncFolder.hpp"
 #include "platform/storage/Trash.hpp"
 
 #include <QStringDecoder>
@@ -23,6 +24,7 @@ namespace pf {
 namespace {
 
 thread_local int lastError_ = 0;
+thread_local bool lastMoveLeftBoth_ = false;
 
 constexpr std::size_t maxNameBytes = 255; // NAME_MAX of the host file systems
 constexpr char refused[] = "\\/:*?\"<>|";
@@ -566,20 +568,105 @@ std::optional<AtomicFile> Storage::createForWriting(const QString& path) {
 }
 
 bool Storage::move(const QString& from, const QString& to) {
+    lastMoveLeftBoth_ = false;
     const std::optional<StoragePath> source = parseEntry(from);
     const std::optional<StoragePath> target = source ? parseNewEntry(to) : std::nullopt;
     if (!target)
         return false;
     const UniqueFd sourceParent = source->openParent();
-    const UniqueFd targetParent = target->openParent();
+    UniqueFd targetParent = target->openParent();
     struct stat st {};
     if (!sourceParent.isValid() || !targetParent.isValid() ||
         ::fstatat(sourceParent.get(), source->leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail();
-    if (!renameWithoutReplacing(sourceParent.get(), source->leaf().c_str(), targetParent.get(),
-                                target->leaf().c_str(), S_ISREG(st.st_mode)))
+    if (renameWithoutReplacing(sourceParent.get(), source->leaf().c_str(), targetParent.get(),
+                               target->leaf().c_str(), S_ISREG(st.st_mode)))
+        return succeed();
+    if (errno != EXDEV)
         return fail();
+    return moveAcross(sourceParent.get(), source->leaf(), st, std::move(targetParent),
+                      target->leaf());
+}
+
+bool Storage::moveAcross(int fromDir, const std::string& fromName, const struct ::stat& st,
+                         UniqueFd toDir, const std::string& toName) {
+    // Checked early to spare a useless copy; putting the copy in place checks again.
+    struct stat there {};
+    if (::fstatat(toDir.get(), toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return fail(EEXIST);
+    const int targetDir = toDir.get();
+    if (S_ISREG(st.st_mode)) {
+        UniqueFd kept(::fcntl(targetDir, F_DUPFD_CLOEXEC, 0));
+        if (!kept.isValid())
+            return fail();
+        if (!copyAcross(fromDir, fromName, std::move(toDir), toName)) {
+            // A copy put in place whose folder could not be synced is kept: it may be all
+            // there is of the note after a crash, so the original stays as well.
+            lastMoveLeftBoth_ = lastError_ != EEXIST && ::fstatat(kept.get(), toName.c_str(),
+                                                                  &there, AT_SYMLINK_NOFOLLOW) == 0;
+            return false;
+        }
+    } else if (S_ISLNK(st.st_mode)) {
+        // A link goes as the link itself, with the same text, as a rename keeps it.
+        std::string text(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlinkat(fromDir, fromName.c_str(), text.data(), PATH_MAX);
+        if (length < 0)
+            return fail();
+        text.resize(static_cast<std::size_t>(length));
+        if (::symlinkat(text.c_str(), targetDir, toName.c_str()) != 0)
+            return fail();
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(targetDir, toName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (!syncFolder(targetDir)) {
+            lastMoveLeftBoth_ = true;
+            return fail();
+        }
+    } else {
+        return fail(EXDEV); // a folder is not copied across file systems
+    }
+    if (::unlinkat(fromDir, fromName.c_str(), 0) != 0) {
+        lastMoveLeftBoth_ = true;
+        return fail();
+    }
+    // The copy is durable already: were the removal lost, the entry would be in both places.
+    syncFolder(fromDir);
     return succeed();
+}
+
+bool Storage::copyAcross(int fromDir, const std::string& fromName, UniqueFd toDir,
+                         const std::string& toName) {
+    const UniqueFd source(::openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!source.isValid() || ::fstat(source.get(), &st) != 0)
+        return fail();
+    if (!S_ISREG(st.st_mode))
+        return fail(EXDEV); // replaced by something else meanwhile
+    std::optional<AtomicFile> copy = AtomicFile::start(std::move(toDir), toName);
+    if (!copy)
+        return fail();
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail();
+        if (got == 0)
+            break;
+        if (!copy->write(QByteArrayView(buffer, got)))
+            return fail(copy->error());
+    }
+    // As a rename would: the same permissions, owner where it may be given, and times. The
+    // copy is made all the same when they cannot all be kept.
+    copy->takeAttributes(st);
+    copy->takeTimes(st);
+    if (!copy->commitWithoutReplacing())
+        return fail(copy->error());
+    return true;
+}
+
+bool Storage::lastMoveLeftBoth() {
+    return lastMoveLeftBoth_;
 }
 
 bool Storage::copyFile(const QString& from, const QString& to) {

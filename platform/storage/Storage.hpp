@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pf {
@@ -108,8 +110,13 @@ public:
     static std::optional<AtomicFile> createForWriting(const QString& path);
 
     /// Moves a file or a folder with everything in it (a link as the link itself); fails when
-    /// anything is at `to`.
+    /// anything is at `to`. Where `to` lies on another file system (through a link to a
+    /// folder elsewhere), a file or a link is copied there, with its permissions and times,
+    /// made durable, and only then removed where it was; a folder across fails with EXDEV.
     static bool move(const QString& from, const QString& to);
+    /// True when the last move on this thread failed after its copy on the other file system
+    /// was in place, as the original could not be removed: the entry is then in both places.
+    static bool lastMoveLeftBoth();
     /// Copies a regular file; fails when anything is at `to`. A half copy never shows.
     static bool copyFile(const QString& from, const QString& to);
     /// Creates a regular file holding `bytes`; fails when anything is at `path`. A half file
@@ -126,6 +133,15 @@ public:
 
     /// The system error code of the last operation on this thread, 0 after a success.
     static int lastError();
+
+private:
+    /// The rest of move() where no rename can reach the target: copies the entry `fromName`
+    /// of `fromDir`, of status `st`, to `toName` in `toDir`, then removes the original.
+    static bool moveAcross(int fromDir, const std::string& fromName, const struct ::stat& st,
+                           UniqueFd toDir, const std::string& toName);
+    /// Copies a regular file for moveAcross, keeping its attributes and times.
+    static bool copyAcross(int fromDir, const std::string& fromName, UniqueFd toDir,
+                           const std::string& toName);
 };
 
 } // namespace pf

@@ -2,6 +2,8 @@
 #include "platform/storage/LeftoverSweep.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
+#include "tests/support/ReadOnlyFolder.hpp"
+#include "tests/support/SmallFileSystem.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QFile>
@@ -96,6 +98,9 @@ private slots:
     void moveRefusesExistingTarget_data();
     void moveRefusesExistingTarget();
     void moveFailures();
+    void moveAcrossDevices();
+    void moveAcrossThatCannotCopyRemovesNothing();
+    void moveAcrossThatCannotRemoveLeavesBoth();
     void copyFile();
     void copyRefusesExistingTarget_data();
     void copyRefusesExistingTarget();
@@ -618,6 +623,102 @@ void StorageTest::moveRefusesExistingTarget() {
     QCOMPARE(device_->readFile("\\f\\in.pwi"), QByteArray("in"));
     QVERIFY(Storage::list("\\empty")->empty());
     QVERIFY(fs::is_symlink(host("\\dangling")));
+}
+
+// Every entry on the host in `folder`, temporary files too.
+QStringList hostNamesIn(const fs::path& folder) {
+    QStringList names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+// A tmpfs of `size` of the test's own, which the storage reaches through the link `link`.
+struct LinkedFileSystem {
+    LinkedFileSystem(const fs::path& link, const std::string& size)
+        : mounted(folder.path().toStdString(), size) {
+        if (mounted.isActive())
+            fs::create_directory_symlink(folder.path().toStdString(), link);
+    }
+    QStringList hostNames() const { return hostNamesIn(folder.path().toStdString()); }
+    QTemporaryDir folder;
+    testing_support::SmallFileSystem mounted;
+};
+
+void StorageTest::moveAcrossDevices() {
+    const LinkedFileSystem other(host("\\Elsewhere"), "1m");
+    if (!other.mounted.isActive())
+        QSKIP("no right to mount a file system of the test's own");
+    QByteArray bytes(200 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    device_->writeFile("\\a.pwi", bytes);
+    fs::permissions(host("\\a.pwi"), fs::perms(0640));
+    const struct timespec times[2] = {{1000000, 5}, {2000000, 7}};
+    QCOMPARE(::utimensat(AT_FDCWD, host("\\a.pwi").c_str(), times, 0), 0);
+    fs::create_symlink("/nowhere/else.pwi", host("\\link.pwi"));
+    device_->writeFile("\\f\\in.pwi", "in");
+    device_->writeFile("\\b.pwi", "b");
+    std::ofstream(other.folder.filePath("b.pwi").toStdString()) << "taken";
+
+    QVERIFY(Storage::move("\\a.pwi", "\\Elsewhere\\a.pwi"));
+    QVERIFY(!Storage::lastMoveLeftBoth());
+    QVERIFY(!device_->exists("\\a.pwi"));
+    QCOMPARE(readWhole("\\Elsewhere\\a.pwi"), bytes);
+    struct stat st {};
+    QCOMPARE(::stat(host("\\Elsewhere\\a.pwi").c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0640u);
+    QCOMPARE(st.st_mtim.tv_sec, 2000000);
+    QCOMPARE(st.st_mtim.tv_nsec, 7);
+
+    // A link goes as the link, with the same text.
+    QVERIFY(Storage::move("\\link.pwi", "\\Elsewhere\\link.pwi"));
+    QVERIFY(!fs::is_symlink(host("\\link.pwi")) && !fs::exists(host("\\link.pwi")));
+    QCOMPARE(fs::read_symlink(host("\\Elsewhere\\link.pwi")), fs::path("/nowhere/else.pwi"));
+
+    // A folder is not copied across; a taken name is refused before any copy.
+    QVERIFY(!Storage::move("\\f", "\\Elsewhere\\f"));
+    QCOMPARE(Storage::lastError(), EXDEV);
+    QCOMPARE(device_->readFile("\\f\\in.pwi"), QByteArray("in"));
+    QVERIFY(!Storage::move("\\b.pwi", "\\Elsewhere\\b.pwi"));
+    QCOMPARE(Storage::lastError(), EEXIST);
+    QCOMPARE(device_->readFile("\\b.pwi"), QByteArray("b"));
+    QCOMPARE(other.hostNames(), QStringList({"a.pwi", "b.pwi", "link.pwi"}));
+}
+
+void StorageTest::moveAcrossThatCannotCopyRemovesNothing() {
+    const LinkedFileSystem full(host("\\Full"), "64k");
+    if (!full.mounted.isActive())
+        QSKIP("no right to mount a file system of the test's own");
+    const QByteArray bytes(512 * 1024, 'x');
+    device_->writeFile("\\big.pwi", bytes);
+
+    QVERIFY(!Storage::move("\\big.pwi", "\\Full\\big.pwi"));
+    QCOMPARE(Storage::lastError(), ENOSPC);
+    QVERIFY(!Storage::lastMoveLeftBoth());
+    QCOMPARE(device_->readFile("\\big.pwi"), bytes);
+    QVERIFY(full.hostNames().isEmpty()); // no half copy, no temp
+}
+
+void StorageTest::moveAcrossThatCannotRemoveLeavesBoth() {
+    const LinkedFileSystem other(host("\\Elsewhere"), "1m");
+    if (!other.mounted.isActive())
+        QSKIP("no right to mount a file system of the test's own");
+    device_->writeFile("\\kept\\n.pwi", "both");
+    {
+        const testing_support::ReadOnlyFolder readOnly(host("\\kept"));
+        if (!readOnly.isActive())
+            QSKIP("the folder cannot be made read-only here");
+        QVERIFY(!Storage::move("\\kept\\n.pwi", "\\Elsewhere\\n.pwi"));
+        QCOMPARE(Storage::lastError(), EACCES);
+        QVERIFY(Storage::lastMoveLeftBoth());
+    }
+    QCOMPARE(device_->readFile("\\kept\\n.pwi"), QByteArray("both"));
+    QCOMPARE(readWhole("\\Elsewhere\\n.pwi"), QByteArray("both"));
+    // The next move starts afresh.
+    QVERIFY(!Storage::move("\\missing.pwi", "\\Elsewhere\\m.pwi"));
+    QVERIFY(!Storage::lastMoveLeftBoth());
 }
 
 void StorageTest::moveFailures() {
