@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/Mount.hpp"
+
 #include <filesystem>
-#include <sys/mount.h>
 
 namespace testing_support {
 
@@ -10,29 +11,19 @@ namespace testing_support {
 /// to mount; `isActive` is false where it is not given.
 class ReadOnlyMount {
 public:
-    explicit ReadOnlyMount(const std::filesystem::path& folder) : folder_(folder) {
-        if (::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return;
-        bound_ = true;
-        active_ = ::mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                          nullptr) == 0;
-    }
-    ~ReadOnlyMount() { lift(); }
-    ReadOnlyMount(const ReadOnlyMount&) = delete;
-    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+    explicit ReadOnlyMount(const std::filesystem::path& folder)
+        : bound_(Mount::bind(folder)), active_(bound_.remountReadOnly()) {}
 
     bool isActive() const { return active_; }
     /// Makes the folder writable again.
     void lift() {
-        if (bound_)
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        bound_ = active_ = false;
+        bound_.release();
+        active_ = false;
     }
 
 private:
-    std::filesystem::path folder_;
-    bool bound_ = false;
-    bool active_ = false;
+    Mount bound_;
+    bool active_;
 };
 
 } // namespace testing_support

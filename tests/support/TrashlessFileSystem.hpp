@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/Mount.hpp"
+
 #include <filesystem>
-#include <sys/mount.h>
 #include <system_error>
 
 namespace testing_support {
@@ -13,26 +14,9 @@ namespace testing_support {
 class TrashlessFileSystem {
 public:
     explicit TrashlessFileSystem(const std::filesystem::path& top)
-        : top_(top), inside_(top / "inside") {
-        if (::mount("quillery-test", top_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
-            return;
-        mountedTop_ = true;
-        std::error_code ec;
-        std::filesystem::create_directory(inside_, ec);
-        if (ec || ::mount(inside_.c_str(), inside_.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return;
-        mountedInside_ = true;
-        active_ =
-            ::mount(nullptr, top_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    ~TrashlessFileSystem() {
-        if (mountedInside_)
-            ::umount2(inside_.c_str(), MNT_DETACH);
-        if (mountedTop_)
-            ::umount2(top_.c_str(), MNT_DETACH);
-    }
-    TrashlessFileSystem(const TrashlessFileSystem&) = delete;
-    TrashlessFileSystem& operator=(const TrashlessFileSystem&) = delete;
+        : top_(top), inside_(top / "inside"), topMount_(Mount::tmpfs(top, "4m")),
+          insideMount_(bindInside(topMount_, inside_)),
+          active_(insideMount_.isActive() && topMount_.remountReadOnly()) {}
 
     bool isActive() const { return active_; }
     const std::filesystem::path& top() const { return top_; }
@@ -40,11 +24,22 @@ public:
     const std::filesystem::path& inside() const { return inside_; }
 
 private:
+    // The folder made on the new file system and bound onto itself, before its top is made
+    // read-only; an inactive mount where the top could not be mounted.
+    static Mount bindInside(const Mount& top, const std::filesystem::path& inside) {
+        if (!top.isActive())
+            return Mount();
+        std::error_code ec;
+        std::filesystem::create_directory(inside, ec);
+        return ec ? Mount() : Mount::bind(inside);
+    }
+
     std::filesystem::path top_;
     std::filesystem::path inside_;
-    bool mountedTop_ = false;
-    bool mountedInside_ = false;
-    bool active_ = false;
+    // Declared in mounting order: the binding inside is detached before the top.
+    Mount topMount_;
+    Mount insideMount_;
+    bool active_;
 };
 
 } // namespace testing_support

@@ -4,8 +4,8 @@
 #include "TreeFixture.hpp"
 
 #include "res/ResourceIds.hpp"
+#include "tests/support/Mount.hpp"
 #include "tests/support/ReadOnlyFolder.hpp"
-#include "tests/support/SmallFileSystem.hpp"
 
 #include <QRegularExpression>
 #include <filesystem>
@@ -60,8 +60,8 @@ private slots:
         QFETCH(QString, told);
         TreeFixture f;
         QTemporaryDir elsewhere;
-        const testing_support::SmallFileSystem other(elsewhere.path().toStdString(),
-                                                     size.toStdString());
+        const testing_support::Mount other =
+            testing_support::Mount::tmpfs(elsewhere.path().toStdString(), size.toStdString());
         if (!other.isActive())
             QSKIP("no right to mount a file system of the test's own");
         const QString from = Root + "\\A\\a.pwi";

@@ -6,6 +6,7 @@
 #include "app/Hints.hpp"
 #include "platform/device/Device.hpp"
 #include "res/ResourceIds.hpp"
+#include "tests/support/Mount.hpp"
 #include "tests/support/ReadOnlyFolder.hpp"
 #include "tests/support/ReadOnlyMount.hpp"
 
@@ -25,31 +26,11 @@ const QString Root = TreeFixture::Root;
 enum class Refusal { ReadOnlyFolder, ReadOnlyDevice, InUse };
 enum class Command { DeleteNote, DeleteFolder, Rename, CopyHere, MoveHere, NewFolder };
 
-// A folder that is a mount point (bound onto itself) until destruction: the system refuses to
-// move or remove it while it is one.
-class MountPoint {
-public:
-    explicit MountPoint(const std::filesystem::path& folder) : folder_(folder) {
-        active_ = ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~MountPoint() {
-        if (active_)
-            ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    MountPoint(const MountPoint&) = delete;
-    MountPoint& operator=(const MountPoint&) = delete;
-    bool isActive() const { return active_; }
-
-private:
-    std::filesystem::path folder_;
-    bool active_ = false;
-};
-
 // Whatever makes a folder refuse, for as long as it lives.
 struct Refused {
     std::unique_ptr<testing_support::ReadOnlyFolder> folder;
     std::unique_ptr<testing_support::ReadOnlyMount> device;
-    std::unique_ptr<MountPoint> mountPoint;
+    std::unique_ptr<testing_support::Mount> mountPoint; // a mount point: refused a move
     bool isActive() const {
         return (folder && folder->isActive()) || (device && device->isActive()) ||
                (mountPoint && mountPoint->isActive());
@@ -66,7 +47,8 @@ Refused refuse(Refusal how, const std::filesystem::path& folder) {
         refused.device = std::make_unique<testing_support::ReadOnlyMount>(folder);
         break;
     case Refusal::InUse:
-        refused.mountPoint = std::make_unique<MountPoint>(folder);
+        refused.mountPoint =
+            std::make_unique<testing_support::Mount>(testing_support::Mount::bind(folder));
         break;
     }
     return refused;

@@ -2,8 +2,8 @@
 #include "platform/storage/LeftoverSweep.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
+#include "tests/support/Mount.hpp"
 #include "tests/support/ReadOnlyFolder.hpp"
-#include "tests/support/SmallFileSystem.hpp"
 #include "tests/support/TempDevice.hpp"
 
 #include <QFile>
@@ -637,13 +637,13 @@ QStringList hostNamesIn(const fs::path& folder) {
 // A tmpfs of `size` of the test's own, which the storage reaches through the link `link`.
 struct LinkedFileSystem {
     LinkedFileSystem(const fs::path& link, const std::string& size)
-        : mounted(folder.path().toStdString(), size) {
+        : mounted(testing_support::Mount::tmpfs(folder.path().toStdString(), size)) {
         if (mounted.isActive())
             fs::create_directory_symlink(folder.path().toStdString(), link);
     }
     QStringList hostNames() const { return hostNamesIn(folder.path().toStdString()); }
     QTemporaryDir folder;
-    testing_support::SmallFileSystem mounted;
+    testing_support::Mount mounted;
 };
 
 void StorageTest::moveAcrossDevices() {
