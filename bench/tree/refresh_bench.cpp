@@ -6,6 +6,8 @@
 // Refresh's time over the walk's; "bytes_per_item" the heap a tree item takes.
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "bench/NoteFolders.hpp"
+#include "bench/ShownTree.hpp"
 #include "bench/TemporaryDevice.hpp"
 #include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
@@ -24,11 +26,11 @@
 namespace {
 
 using bench::Clock;
+using bench::DocumentsRoot;
 using bench::heapInUse;
 using bench::seconds;
 using bench::touch;
 
-const QString Root = QStringLiteral("\\My Documents");
 const QString ChainRoot = QStringLiteral("\\Chain");
 const QString EmptyRoot = QStringLiteral("\\Empty");
 constexpr int ChainDepth = 800;
@@ -38,19 +40,13 @@ constexpr int Notes = 10;       // in each subfolder
 
 // The tree on the host, made once per run.
 void generate(const std::filesystem::path& storage) {
-    const std::filesystem::path root = storage / "My Documents";
     std::filesystem::create_directories(storage / "Empty");
-    for (int f = 0; f < Folders; ++f) {
-        const std::filesystem::path folder = root / ("Folder " + std::to_string(f));
-        for (int s = 0; s < Subfolders; ++s) {
-            const std::filesystem::path sub = folder / ("Sub " + std::to_string(s));
-            std::filesystem::create_directories(sub);
-            for (int n = 0; n < Notes; ++n)
-                touch(sub / ("Note " + std::to_string(n) + ".pwi"));
-            for (const char* other : {"readme.txt", "old.pwi.bak", "upper.PWI"})
-                touch(sub / other);
-        }
-    }
+    bench::makeSubfolders(storage, Folders, Subfolders, [](const std::filesystem::path& sub) {
+        for (int n = 0; n < Notes; ++n)
+            touch(sub / bench::noteName(n));
+        for (const char* other : {"readme.txt", "old.pwi.bak", "upper.PWI"})
+            touch(sub / other);
+    });
     std::filesystem::path link = storage / "Chain";
     for (int d = 0; d < ChainDepth; ++d) {
         link /= "f";
@@ -94,19 +90,15 @@ std::size_t bareWalk(int dir) {
 
 void BM_Refresh(benchmark::State& state) {
     const bool chain = state.range(0) == 1;
-    const QString root = chain ? ChainRoot : Root;
+    const QString root = chain ? ChainRoot : DocumentsRoot;
     const std::filesystem::path host =
         pf::Device::storageRoot() / (chain ? "Chain" : "My Documents");
     CQuilleryDoc doc;
     doc.rootFolder = EmptyRoot;
     doc.ActiveFileName =
-        chain ? ChainRoot + "\\f\\n.pwi" : Root + "\\Folder 99\\Sub 99\\Note 9.pwi";
+        chain ? ChainRoot + "\\f\\n.pwi" : DocumentsRoot + "\\Folder 99\\Sub 99\\Note 9.pwi";
     CQuilleryView view;
-    view.attachTo(&doc);
-    view.resize(240, 180);
-    view.show();
-    view.onInitialUpdate();
-    QCoreApplication::processEvents();
+    bench::showTree(view, doc, QSize(240, 180));
 
     // Memory: the whole tree against the empty one.
     const std::size_t before = heapInUse();

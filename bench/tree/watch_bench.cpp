@@ -10,6 +10,7 @@
 // purpose, to fold bursts: that wait is most of the figure.
 #include "app/CQuilleryDoc.hpp"
 #include "app/Hints.hpp"
+#include "bench/NoteFolders.hpp"
 #include "bench/TemporaryDevice.hpp"
 #include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
@@ -27,25 +28,20 @@
 namespace {
 
 using bench::Clock;
+using bench::DocumentsRoot;
 using bench::heapInUse;
 using bench::seconds;
 using bench::touch;
 
-const QString Root = QStringLiteral("\\My Documents");
 constexpr int Folders = 100;
 constexpr int Subfolders = 100;
 constexpr int Notes = 10;
 
 void generate(const std::filesystem::path& storage) {
-    const std::filesystem::path root = storage / "My Documents";
-    for (int f = 0; f < Folders; ++f)
-        for (int s = 0; s < Subfolders; ++s) {
-            const std::filesystem::path sub =
-                root / ("Folder " + std::to_string(f)) / ("Sub " + std::to_string(s));
-            std::filesystem::create_directories(sub);
-            for (int n = 0; n < Notes; ++n)
-                touch(sub / ("Note " + std::to_string(n) + ".pwi"));
-        }
+    bench::makeSubfolders(storage, Folders, Subfolders, [](const std::filesystem::path& sub) {
+        for (int n = 0; n < Notes; ++n)
+            touch(sub / bench::noteName(n));
+    });
 }
 
 // Every folder of the generated tree, as device paths with their host paths.
@@ -57,9 +53,9 @@ std::vector<pf::FolderWatcher::Folder> allFolders(std::vector<std::string>& host
         folders.push_back({path, id});
         hosts.push_back(pf::Storage::hostPath(path)->string());
     };
-    add(Root);
+    add(DocumentsRoot);
     for (int f = 0; f < Folders; ++f) {
-        const QString folder = Root + QStringLiteral("\\Folder %1").arg(f);
+        const QString folder = DocumentsRoot + QStringLiteral("\\Folder %1").arg(f);
         add(folder);
         for (int s = 0; s < Subfolders; ++s)
             add(folder + QStringLiteral("\\Sub %1").arg(s));
@@ -73,7 +69,7 @@ void BM_WatchTree(benchmark::State& state) {
 
     // The scan alone, for the start without watching.
     CQuilleryDoc doc;
-    doc.rootFolder = Root;
+    doc.rootFolder = DocumentsRoot;
     CQuilleryView view;
     view.attachTo(&doc);
     view.onInitialUpdate();
@@ -117,7 +113,7 @@ void BM_WatchTree(benchmark::State& state) {
 
 void BM_OutsideChange(benchmark::State& state) {
     CQuilleryDoc doc;
-    doc.rootFolder = Root;
+    doc.rootFolder = DocumentsRoot;
     CQuilleryView view;
     view.attachTo(&doc);
     view.onInitialUpdate();
