@@ -92,6 +92,9 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
         rootPath_ = doc->rootFolder;
         Refresh();
         break;
+    case HINT_NOTE_RENAMED_OUTSIDE:
+        followRenamedNote(doc->RenamedFromPath, doc->ActiveFileName);
+        break;
     default:
         break;
     }
@@ -342,6 +345,20 @@ int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     if (path && IsNote(*path) && !Storage::exists(*path))
         RemoveItem(oldItem);
     return 0;
+}
+
+void CQuilleryView::followRenamedNote(const QString& from, const QString& to) {
+    pf::TreeControl& tree = treeControl();
+    const TreeItem old = noteMap_.itemOf(from);
+    if (!old)
+        return;
+    // Renamed in place, as a rename in the tree is, so the selection never moves (the pane
+    // may be telling this while the person's tap changes it); an item the live tree has
+    // listed under the new name already goes.
+    if (const TreeItem listed = noteMap_.itemOf(to); listed && listed != old)
+        RemoveItem(listed);
+    noteMap_.set(old, to);
+    tree.setItemText(old, DevicePath(to).lastComponent());
 }
 
 bool CQuilleryView::SelectNote(const QString& path) {
