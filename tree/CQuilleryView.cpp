@@ -147,10 +147,10 @@ bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
     const CQuilleryDoc* doc = GetDocument();
     Descent descent{scannedFolders_.idsAbove(folder), Storage::openFoldersAllowed(),
                     doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString()};
-    return scanFolder(folder, DevicePath(folder).lastComponent(), parent, nullptr, descent);
+    return scanFolder(folder, nullptr, parent, nullptr, descent);
 }
 
-bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeItem parent,
+bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self, TreeItem parent,
                                const pf::UniqueFd* above, Descent& descent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
@@ -163,7 +163,7 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
     pf::UniqueFd opened;
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
     const std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, name, &id, keep, shownInTree)
+        above ? Storage::listInside(*above, *self, &id, keep, shownInTree)
               : Storage::list(folder, &id, keep, shownInTree);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
@@ -174,7 +174,7 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
         if (entry.kind == Storage::Kind::Folder) {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (scanFolder(path, entry.name, item, opened.isValid() ? &opened : nullptr, descent)) {
+            if (scanFolder(path, &entry, item, opened.isValid() ? &opened : nullptr, descent)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {

@@ -129,9 +129,9 @@ private:
         int openAllowed = 0;                ///< how many more folders it may hold open
         QString activeName;                 ///< the last component of the open note's path
     };
-    /// ScanFolder of `folder`, whose last component is `name`, below the folder scanned first;
-    /// `above`, when given, holds the folder that holds `folder` open.
-    bool scanFolder(const QString& folder, const QString& name, pf::TreeItem parent,
+    /// ScanFolder of `folder`, which is `self` of the folder above when it is not the folder
+    /// scanned first; `above`, when given, holds the folder that holds `folder` open.
+    bool scanFolder(const QString& folder, const pf::Storage::Entry* self, pf::TreeItem parent,
                     const pf::UniqueFd* above, Descent& descent);
 
     std::int32_t skipNextOpen_ = 0;

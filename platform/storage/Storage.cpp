@@ -14,9 +14,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace pf {
@@ -364,18 +367,45 @@ int countAllInside(int fd) {
     return count;
 }
 
+// True for the file systems whose listings give each entry's own inode number, the one its
+// status gives, with folders only ever below one folder and one device for the whole mount.
+// Others may not (a FUSE file system's numbers, an overlay's, a btrfs subvolume's device).
+bool listsTrueInodes(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
-// the same folder for listing the folders inside it.
-std::optional<std::vector<Storage::Entry>>
-listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::EntryFilter wanted) {
+// the same folder for listing the folders inside it. `known`, when given, is the folder's id,
+// found by the listing it was an entry of.
+std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage::FileId* known,
+                                                      Storage::FileId* listed, UniqueFd* keepOpen,
+                                                      Storage::EntryFilter wanted) {
     if (!fd.isValid()) {
         fail();
         return std::nullopt;
     }
-    struct stat self {};
-    if (listed && ::fstat(fd.get(), &self) == 0)
-        *listed = {static_cast<std::uint64_t>(self.st_dev),
-                   static_cast<std::uint64_t>(self.st_ino)};
+    // The folders inside are given their ids (this folder's device, their inode) only where
+    // the listing's inode numbers are the true ones; a known folder's file system is.
+    Storage::FileId self;
+    bool trueInodes = known != nullptr;
+    if (known) {
+        self = *known;
+    } else if (struct stat st{}; listed && ::fstat(fd.get(), &st) == 0) {
+        self = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        trueInodes = listsTrueInodes(fd.get());
+    }
+    if (listed && self != Storage::FileId{})
+        *listed = self;
     // Read with getdents64 on the descriptor itself, which then stays open for keepOpen: no
     // duplicate, no directory stream with its own checks.
     // Gathered in a list kept from listing to listing, so that only the sorted one, made at its
@@ -394,6 +424,8 @@ listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::En
         if (!name)
             return;
         listedEntry.name = std::move(*name);
+        if (trueInodes && listedEntry.kind == Storage::Kind::Folder && !listedEntry.link)
+            listedEntry.id = {self.device, static_cast<std::uint64_t>(entry.d_ino)};
         entries.push_back(std::move(listedEntry));
     });
     if (!read) {
@@ -413,7 +445,7 @@ std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, 
     const std::optional<StoragePath> parsed = parse(folder);
     if (!parsed)
         return std::nullopt;
-    return listOpened(parsed->openFolder(), listed, keepOpen, wanted);
+    return listOpened(parsed->openFolder(), nullptr, listed, keepOpen, wanted);
 }
 
 int Storage::unlistedEntries(const QString& folder) {
@@ -443,12 +475,12 @@ int Storage::openFoldersAllowed() {
 }
 
 std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& parent,
-                                                               const QString& name, FileId* listed,
+                                                               const Entry& entry, FileId* listed,
                                                                UniqueFd* keepOpen,
                                                                EntryFilter wanted) {
     // Any name a device path may hold, as list() takes it: folders made on other machines
     // ("Meeting 10:30") are listed too.
-    if (!isHostName(name)) {
+    if (!isHostName(entry.name)) {
         fail(EINVAL);
         return std::nullopt;
     }
@@ -456,11 +488,23 @@ std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& p
     // at most 255 UTF-16 units): a scan lists thousands of folders.
     char hostName[3 * maxNameBytes + 1];
     QStringEncoder toUtf8(QStringEncoder::Utf8);
-    *toUtf8.appendToBuffer(hostName, name) = '\0';
+    *toUtf8.appendToBuffer(hostName, entry.name) = '\0';
+    // A folder of its own stays the folder the listing found only if it is still no link and
+    // no mount was put on it since: then it is the id the listing gave. Anything else (a
+    // kernel without openat2 too) is opened as a path's folders are, and its status read.
+    if (entry.id != FileId{}) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        UniqueFd fd(
+            static_cast<int>(::syscall(SYS_openat2, parent.get(), hostName, &how, sizeof how)));
+        if (fd.isValid())
+            return listOpened(std::move(fd), &entry.id, listed, keepOpen, wanted);
+    }
     // Followed if a link, as opening a path's folders follows them.
     return listOpened(
-        UniqueFd(::openat(parent.get(), hostName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), listed,
-        keepOpen, wanted);
+        UniqueFd(::openat(parent.get(), hostName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), nullptr,
+        listed, keepOpen, wanted);
 }
 
 bool Storage::exists(const QString& path) {

@@ -5,6 +5,7 @@
 #include "model/IsNote.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "search/NoteSearch.hpp"
+#include "tests/support/Mount.hpp"
 
 #include <QScopeGuard>
 #include <filesystem>
@@ -238,6 +239,21 @@ private slots:
         QCOMPARE(f.shape(), shape);
         QCOMPARE(f.view().noteMap().lookup(f.at("Linked\\x.pwi")),
                  TreeFixture::Root + "\\Linked\\x.pwi");
+    }
+
+    void aMountOfAFolderAboveIsNotEntered() {
+        // A folder of its own with the root folder mounted on it leads back as a link would.
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\top.pwi");
+        f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
+        std::filesystem::create_directory(f.device.host(TreeFixture::Root + "\\A\\up"));
+        const testing_support::Mount loop = testing_support::Mount::bind(
+            f.device.host(TreeFixture::Root), f.device.host(TreeFixture::Root + "\\A\\up"));
+        if (!loop.isActive())
+            QSKIP("no right to mount here");
+        f.doc.ShowAllFolders = true;
+        f.start();
+        QCOMPARE(f.shape(), QStringLiteral("A:2{n.pwi:3 up:2} top.pwi:3"));
     }
 
     void siblingsFollowTheStoragesNaturalOrder() {
