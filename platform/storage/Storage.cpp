@@ -394,15 +394,16 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage
         fail();
         return std::nullopt;
     }
-    // The folders inside are given their ids (this folder's device, their inode) only where
-    // the listing's inode numbers are the true ones; a known folder's file system is.
+    // The folders inside are given their ids (this folder's device, their inode) for listing
+    // them inside this one kept open, only where the listing's inode numbers are the true
+    // ones; a known folder's file system is.
     Storage::FileId self;
     bool trueInodes = known != nullptr;
     if (known) {
         self = *known;
     } else if (struct stat st{}; listed && ::fstat(fd.get(), &st) == 0) {
         self = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-        trueInodes = listsTrueInodes(fd.get());
+        trueInodes = keepOpen && listsTrueInodes(fd.get());
     }
     if (listed && self != Storage::FileId{})
         *listed = self;

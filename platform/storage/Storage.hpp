@@ -54,9 +54,10 @@ public:
         /// For a link, the kind of what it leads to; a dangling or looping link is Other.
         Kind kind;
         bool link = false;
-        /// For a folder of its own (not a link) of a listing that gave its folder's id, on a
-        /// file system whose listings give the true inode numbers: which folder it is, as the
-        /// listing read it. Zero otherwise. listInside() takes it instead of asking again.
+        /// For a folder of its own (not a link) of a listing that gave its folder's id and kept
+        /// it open, on a file system whose listings give the true inode numbers: which folder
+        /// it is, as the listing read it. Zero otherwise. listInside() takes it instead of
+        /// asking again.
         FileId id;
     };
     /// Which entries a listing keeps, told by the host name (UTF-8) and the kind: a scan that
