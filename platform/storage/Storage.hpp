@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -59,6 +60,8 @@ public:
         /// it is, as the listing read it. Zero otherwise. listInside() takes it instead of
         /// asking again.
         FileId id;
+        /// Which of the known names given to the listing the name is (and shares), or -1.
+        int known = -1;
     };
     /// Which entries a listing keeps, told by the host name (UTF-8) and the kind: a scan that
     /// shows only some entries makes no names for the others.
@@ -78,10 +81,12 @@ public:
     /// The entries of a folder in natural order (see appendNaturalKey), the same on every
     /// listing; the storage's temporary files are left out, and, with `wanted`, the entries it
     /// refuses. `listed`, when given, receives which folder was listed, so that a scan can
-    /// tell a link back into a folder it is in.
+    /// tell a link back into a folder it is in. `known` are names the caller holds, in natural
+    /// order (an earlier listing's): an entry of the same name shares the caller's string.
     static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
                                                   UniqueFd* keepOpen = nullptr,
-                                                  EntryFilter wanted = nullptr);
+                                                  EntryFilter wanted = nullptr,
+                                                  std::span<const QString> known = {});
     /// How many entries of `folder` list() leaves out because no device path can name them
     /// (bytes that are not UTF-8, a backslash), counting for such a folder what it holds all
     /// the way down instead; a link is one entry, never followed. 0 when nothing can be read.
@@ -98,7 +103,8 @@ public:
     static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const Entry& entry,
                                                         FileId* listed = nullptr,
                                                         UniqueFd* keepOpen = nullptr,
-                                                        EntryFilter wanted = nullptr);
+                                                        EntryFilter wanted = nullptr,
+                                                        std::span<const QString> known = {});
     /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.
