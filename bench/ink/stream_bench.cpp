@@ -1,6 +1,7 @@
 // Stream-in and stream-out of a large note against moving the same bytes plainly through the
 // same callback in the same step size. The "ratio" counter is the note's time over the plain
-// copy's; the goal is at most 4 for points on the grid and at most 2 for pen points.
+// copy's; the goal is at most 4 for points on the grid and at most 2 for pen points. Stream-out
+// is also measured on one thread, since it encodes large notes on several.
 #include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteStream.hpp"
@@ -186,7 +187,7 @@ void inArguments(benchmark::internal::Benchmark* b) {
 }
 
 // "sealed": the strokes' formats are known (1) or checked by the encoder (0). "threads": the
-// strokes encoded on one thread, on four, or on as many as the machine has (0).
+// strokes encoded on one thread, on four, or on as many as the encoder takes by itself (0).
 void outArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"grid", "step", "sealed", "threads"});
     for (int kind : {TabletPoints, GridPoints})

@@ -215,27 +215,46 @@ bool planStroke(const StrokeToWrite& toWrite, StrokePlan& plan) {
     return true;
 }
 
-// The points in batches that fit the writer's buffer.
-void writePoints(Writer& w, const std::vector<InkPoint>& points, std::uint8_t format) {
-    constexpr std::size_t kBatch = 1024;
-    for (std::size_t i = 0; i < points.size();) {
-        const std::size_t batchEnd = std::min(points.size(), i + kBatch);
-        unsigned char* o = w.claim(qsizetype(kBatch * sizeof(InkPoint)));
-        w.commit(PointCodec::encode(format, points, i, batchEnd, o));
-        i = batchEnd;
+unsigned char* put32(unsigned char* o, std::uint32_t v) {
+    qToBigEndian(v, o);
+    return o + 4;
+}
+unsigned char* putVarint(unsigned char* o, std::uint32_t v) {
+    while (v >= 0x80) {
+        *o++ = std::uint8_t(v | 0x80);
+        v >>= 7;
     }
+    *o++ = std::uint8_t(v);
+    return o;
 }
 
+// The most a stroke's fields before its points take.
+constexpr qsizetype kMaxStrokeHeaderBytes = 4 + 4 + 5 + 1 + 5 + 4;
+
+// The stroke's fields and its first points go through a pointer of its own, since a store
+// through the writer's could change the writer's own position for all the compiler knows, which
+// it would then load again after every byte. Longer strokes go on in batches that fit the
+// writer's buffer.
 void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
-    w.need(4 + 4 + 5 + 1 + 5 + 4);
-    w.f32(s.width);
-    w.u32(s.color);
-    w.varint(zigzag(s.view));
-    w.u8(format);
-    w.varint(std::uint32_t(s.points.size()));
+    constexpr std::size_t kBatch = 1024;
+    const std::vector<InkPoint>& points = s.points;
+    const std::size_t first = std::min(points.size(), kBatch);
+    unsigned char* o =
+        w.claim(kMaxStrokeHeaderBytes + qsizetype(PointCodec::bytes(format, std::int64_t(first))));
+    o = put32(o, bits(s.width));
+    o = put32(o, s.color);
+    o = putVarint(o, zigzag(s.view));
+    *o++ = format;
+    o = putVarint(o, std::uint32_t(points.size()));
     if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
-        w.f32(s.points.empty() ? InkPoint{}.pressure : s.points.front().pressure);
-    writePoints(w, s.points, format);
+        o = put32(o, bits(points.empty() ? InkPoint{}.pressure : points.front().pressure));
+    w.commit(PointCodec::encode(format, points, 0, first, o));
+    for (std::size_t i = first; i < points.size();) {
+        const std::size_t batchEnd = std::min(points.size(), i + kBatch);
+        unsigned char* batch = w.claim(qsizetype(kBatch * sizeof(InkPoint)));
+        w.commit(PointCodec::encode(format, points, i, batchEnd, batch));
+        i = batchEnd;
+    }
 }
 
 // ---- Decoding -------------------------------------------------------------------------------
@@ -485,7 +504,56 @@ struct NotePlan {
     std::int64_t total = 0;
 };
 
-std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes strokes) {
+// What a range of strokes takes; `writable` is false when one of them cannot be written.
+struct StrokeTotals {
+    std::int64_t bytes = 0;
+    std::int64_t points = 0;
+    bool writable = true;
+};
+
+// Plans strokes [first, end) into `out`, filled through a pointer of its own: stores through a
+// vector, whose end lies on the stack, would be reloaded at every stroke.
+StrokeTotals planRange(NoteCodec::Strokes strokes, StrokePlan* out, std::size_t first,
+                       std::size_t end) {
+    StrokeTotals totals;
+    for (std::size_t i = first; i < end; ++i) {
+        totals.points += std::int64_t(strokes[i].stroke().points.size());
+        if (!planStroke(strokes[i], out[i])) {
+            totals.writable = false;
+            break;
+        }
+        totals.bytes += out[i].bytes;
+    }
+    return totals;
+}
+
+// Strokes are planned in ranges of this many, side by side when there are several.
+constexpr std::size_t kPlanRange = 1024;
+
+// Plans every stroke and sums their bytes; false when one cannot be written or the note would
+// hold too many points. The ranges are independent, so they are taken on as they come.
+bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, int threads,
+                 std::int64_t& bytes) {
+    plans.resize(strokes.size());
+    const std::size_t ranges = (strokes.size() + kPlanRange - 1) / kPlanRange;
+    std::vector<StrokeTotals> totals(ranges);
+    const bool writable = OrderedJobs::run(
+        ranges, threads, [ranges](std::size_t) { return ranges; },
+        [&](std::size_t r) {
+            totals[r] = planRange(strokes, plans.data(), r * kPlanRange,
+                                  std::min(strokes.size(), (r + 1) * kPlanRange));
+        },
+        [&](std::size_t r) { return totals[r].writable; });
+    std::int64_t points = 0;
+    for (const StrokeTotals& t : totals) {
+        bytes += t.bytes;
+        points += t.points;
+    }
+    return writable && points <= NoteCodec::kMaxPoints;
+}
+
+std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes strokes,
+                                 int threads) {
     NotePlan plan;
     plan.text = content.text.toUtf8();
     if (plan.text.size() > NoteCodec::kMaxTextBytes ||
@@ -501,19 +569,10 @@ std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes 
     if (!plan.text.isEmpty())
         plan.total += kChunkOverhead + plan.text.size();
     if (!strokes.empty()) {
-        // Filled through a pointer of its own: stores through the vector, whose end lies on
-        // the stack, would be reloaded at every stroke.
-        plan.strokes.resize(strokes.size());
-        StrokePlan* out = plan.strokes.data();
-        plan.strokesBytes = varintBytes(std::uint32_t(strokes.size()));
-        std::int64_t points = 0;
-        for (const StrokeToWrite& s : strokes) {
-            points += std::int64_t(s.stroke().points.size());
-            if (!planStroke(s, *out) || points > NoteCodec::kMaxPoints)
-                return std::nullopt;
-            plan.strokesBytes += out->bytes;
-            ++out;
-        }
+        std::int64_t bytes = 0;
+        if (!planStrokes(strokes, plan.strokes, threads, bytes))
+            return std::nullopt;
+        plan.strokesBytes = varintBytes(std::uint32_t(strokes.size())) + bytes;
         plan.total += kChunkOverhead + plan.strokesBytes;
     }
     if (!content.spacers.empty()) {
@@ -568,6 +627,14 @@ struct StrokeJob {
     std::uint32_t shift = 0;
 };
 
+// The threads a note is encoded on when the caller leaves it open: the work is bound by the
+// memory the points are read from, and more threads than this brought nothing more.
+constexpr int kMostThreads = 8;
+
+int threadsFor(int asked) {
+    return asked > 0 ? asked : std::min(kMostThreads, OrderedJobs::maxThreads());
+}
+
 // Strokes [first, end), none longer than a job, encoded side by side on up to `threads`.
 void writeStrokesSideBySide(Writer& w, NoteCodec::Strokes strokes,
                             const std::vector<StrokePlan>& plans, std::size_t first,
@@ -596,10 +663,9 @@ void writeStrokesSideBySide(Writer& w, NoteCodec::Strokes strokes,
 
     // Pieces after the first take turns in a ring of buffers; a piece's jobs begin once the
     // piece that last used its buffer has been handed on.
-    const int wanted = threads > 0 ? threads : OrderedJobs::maxThreads();
     const auto ring = std::min<std::size_t>(
         pieces - 1,
-        std::max<std::size_t>(2, std::min<std::size_t>(std::size_t(2 * wanted),
+        std::max<std::size_t>(2, std::min<std::size_t>(std::size_t(2 * threads),
                                                        std::size_t(kWaitingBytes / w.capacity()))));
     std::vector<std::unique_ptr<unsigned char[]>> buffers(ring);
     for (auto& b : buffers)
@@ -715,12 +781,13 @@ std::vector<StrokeToWrite> strokesOf(const NoteContent& content) {
 
 std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
     const std::vector<StrokeToWrite> strokes = strokesOf(content);
-    const std::optional<NotePlan> plan = planNote(content, strokes);
+    const int threads = threadsFor(0);
+    const std::optional<NotePlan> plan = planNote(content, strokes, threads);
     if (!plan)
         return std::nullopt;
     QByteArray out(qsizetype(plan->total), Qt::Uninitialized);
     Writer w(reinterpret_cast<unsigned char*>(out.data()), out.size(), nullptr);
-    writeNote(content, strokes, *plan, w, 0);
+    writeNote(content, strokes, *plan, w, threads);
     Q_ASSERT(w.full());
     return out;
 }
@@ -730,8 +797,9 @@ EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
 }
 
 EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const Sink& sink,
-                              qsizetype pieceBytes, int threads) {
-    const std::optional<NotePlan> plan = planNote(content, strokes);
+                              qsizetype pieceBytes, int threadsAsked) {
+    const int threads = threadsFor(threadsAsked);
+    const std::optional<NotePlan> plan = planNote(content, strokes, threads);
     if (!plan)
         return EncodeError::Unencodable;
     // The writer asks for room by upper bounds, which kSinkPieceBytes covers, so a note that

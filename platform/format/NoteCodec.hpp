@@ -75,8 +75,8 @@ public:
     /// strokes an editor holds are written without first being copied into a NoteContent. The
     /// pieces are up to `pieceBytes` long (taken as kSinkPieceBytes when less); a note shorter
     /// than that by kSinkPieceBytes comes in one piece. The strokes of a large note are encoded
-    /// on up to `threads` threads, this one included (0: as many as the machine has); the sink
-    /// is called on this thread only. The bytes are the same whatever the length of the pieces
+    /// on up to `threads` threads, this one included (0: as many as help, up to the machine's); the
+    /// sink is called on this thread only. The bytes are the same whatever the length of the pieces
     /// and the number of threads.
     static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink,
                               qsizetype pieceBytes = kSinkPieceBytes, int threads = 0);
