@@ -7,6 +7,7 @@
 #include "model/FailureReason.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
+#include "model/NoteOrFolder.hpp"
 #include "model/UniquePath.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/prompts/Prompts.hpp"
@@ -27,11 +28,6 @@ namespace {
 
 const QString StateBitmap = QStringLiteral(":/res/bitmaps/bitmap133.svg");
 constexpr int StateImageWidth = 16;
-
-// What the tree shows of a folder's entries: its folders and its notes.
-bool shownInTree(std::string_view hostName, Storage::Kind kind) {
-    return kind == Storage::Kind::Folder || (kind == Storage::Kind::File && IsNote(hostName));
-}
 
 } // namespace
 
@@ -95,6 +91,9 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
     case HINT_ROOT_CHANGED:
         rootPath_ = doc->rootFolder;
         Refresh();
+        break;
+    case HINT_NOTE_RENAMED_OUTSIDE:
+        followRenamedNote(doc->RenamedFromPath, doc->ActiveFileName);
         break;
     default:
         break;
@@ -163,8 +162,8 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
     pf::UniqueFd opened;
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
     const std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, name, &id, keep, shownInTree)
-              : Storage::list(folder, &id, keep, shownInTree);
+        above ? Storage::listInside(*above, name, &id, keep, IsNoteOrFolder)
+              : Storage::list(folder, &id, keep, IsNoteOrFolder);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
     descent.idsAbove.insert(id);
@@ -241,7 +240,7 @@ void CQuilleryView::syncChildren(const QString& folder, TreeItem item) {
     pf::TreeControl& tree = treeControl();
     CQuilleryDoc* doc = GetDocument();
     const std::optional<std::vector<Storage::Entry>> entries =
-        Storage::list(folder, nullptr, nullptr, shownInTree);
+        Storage::list(folder, nullptr, nullptr, IsNoteOrFolder);
     if (!entries)
         return; // the folder itself went: the update of the folder above removes its item
     QHash<QString, bool> wanted; // name: is a folder
@@ -346,6 +345,20 @@ int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     if (path && IsNote(*path) && !Storage::exists(*path))
         RemoveItem(oldItem);
     return 0;
+}
+
+void CQuilleryView::followRenamedNote(const QString& from, const QString& to) {
+    pf::TreeControl& tree = treeControl();
+    const TreeItem old = noteMap_.itemOf(from);
+    if (!old)
+        return;
+    // Renamed in place, as a rename in the tree is, so the selection never moves (the pane
+    // may be telling this while the person's tap changes it); an item the live tree has
+    // listed under the new name already goes.
+    if (const TreeItem listed = noteMap_.itemOf(to); listed && listed != old)
+        RemoveItem(listed);
+    noteMap_.set(old, to);
+    tree.setItemText(old, DevicePath(to).lastComponent());
 }
 
 bool CQuilleryView::SelectNote(const QString& path) {

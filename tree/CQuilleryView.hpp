@@ -116,6 +116,9 @@ private:
     /// that made it fail.
     int renameOnStorage(const QString& oldPath, const QString& newName);
     void movePathsBelow(pf::TreeItem folder, const QString& oldPath, const QString& newPath);
+    /// The open note's item follows the note another program renamed from `from` to `to`:
+    /// renamed in place, the selection left as it is.
+    void followRenamedNote(const QString& from, const QString& to);
     /// The item that shows `folder` (null for the root folder); nullopt when none does.
     std::optional<pf::TreeItem> itemOfFolder(const QString& folder) const;
     /// Adds and removes the children of `item`, which shows `folder`, to match its entries.

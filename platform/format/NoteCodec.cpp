@@ -1,10 +1,11 @@
 #include "platform/format/NoteCodec.hpp"
 
 #include "platform/format/Crc32c.hpp"
+#include "platform/format/NoteChunks.hpp"
+#include "platform/format/NoteReader.hpp"
 #include "platform/format/OrderedJobs.hpp"
 #include "platform/format/PointCodec.hpp"
 
-#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -15,61 +16,15 @@
 namespace pf::ink {
 namespace {
 
-// "\x89QNT\r\n\x1a" then the format generation: a non-ASCII first byte keeps text tools away,
-// CR LF shows line-ending conversion, ^Z stops a DOS type command.
-constexpr unsigned char kSignature[8] = {0x89, 'Q', 'N', 'T', '\r', '\n', 0x1a, 0x01};
-constexpr qsizetype kSignatureBytes = 8;
+using namespace chunks;
+
 // Revision 2 added the page width chunk.
 constexpr std::uint16_t kRevision = 2;
-constexpr std::int64_t kChunkOverhead = 12; // length, type, CRC
-
-constexpr std::uint32_t fourCc(const char (&name)[5]) {
-    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
-           std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
-}
-constexpr std::uint32_t kHead = fourCc("HEAD");
-constexpr std::uint32_t kText = fourCc("TEXT");
-constexpr std::uint32_t kStrokes = fourCc("STRK");
-constexpr std::uint32_t kSpacers = fourCc("SPAC");
-constexpr std::uint32_t kTail = fourCc("TAIL");
-// Ancillary: a reader that does not know it keeps it, and wraps the text as it always did.
-constexpr std::uint32_t kPageWidth = fourCc("wdth");
-constexpr std::int64_t kHeadBytes = 2 + 4 + 4 + 4;
-constexpr std::int64_t kPageWidthBytes = 4;
-
-bool isValidPageWidth(std::int64_t width) {
-    return width >= 1 && width <= NoteCodec::kMaxPageWidth;
-}
-
-bool isLetter(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool isValidType(std::uint32_t type) {
-    return isLetter(type >> 24) && isLetter((type >> 16) & 0xff) && isLetter((type >> 8) & 0xff) &&
-           isLetter(type & 0xff);
-}
-// Bit 5 of the first letter: lower case marks a chunk that a reader may skip.
-bool isCritical(std::uint32_t type) {
-    return ((type >> 24) & 0x20) == 0;
-}
-
-constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
-// Points made room for and decoded at a time.
-constexpr std::size_t kDecodeBatch = 512;
 
 std::uint32_t bits(float v) {
     return std::bit_cast<std::uint32_t>(v);
 }
-bool isFinite(std::uint32_t floatBits) {
-    return (floatBits & 0x7f800000) != 0x7f800000;
-}
 
-std::uint32_t zigzag(std::int32_t v) {
-    return (std::uint32_t(v) << 1) ^ std::uint32_t(-std::int32_t(std::uint32_t(v) >> 31));
-}
-std::int32_t unzigzag(std::uint32_t u) {
-    return std::int32_t(u >> 1) ^ -std::int32_t(u & 1);
-}
 int varintBytes(std::uint32_t v) {
     int n = 1;
     while (v >= 0x80) {
@@ -256,244 +211,6 @@ void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
         i = batchEnd;
     }
 }
-
-// ---- Decoding -------------------------------------------------------------------------------
-
-// Reads a chunk's data; any read past the end marks the reader failed and yields zeros.
-class Reader {
-public:
-    Reader(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
-    bool failed() const { return failed_; }
-    bool atEnd() const { return p_ == end_; }
-    std::int64_t remaining() const { return end_ - p_; }
-    void fail() { failed_ = true; }
-    std::uint8_t u8() { return have(1) ? *p_++ : 0; }
-    std::uint16_t u16() {
-        if (!have(2))
-            return 0;
-        const auto v = qFromBigEndian<std::uint16_t>(p_);
-        p_ += 2;
-        return v;
-    }
-    std::uint32_t u32() {
-        if (!have(4))
-            return 0;
-        const auto v = qFromBigEndian<std::uint32_t>(p_);
-        p_ += 4;
-        return v;
-    }
-    /// A finite float; a NaN or infinity fails the reader.
-    float f32() {
-        const std::uint32_t v = u32();
-        if (!isFinite(v))
-            failed_ = true;
-        return std::bit_cast<float>(v);
-    }
-    std::uint32_t varint() {
-        std::uint32_t v = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (p_ == end_)
-                break;
-            const std::uint8_t b = *p_++;
-            if (shift == 28 && b > 0x0f)
-                break; // more than 32 bits
-            v |= std::uint32_t(b & 0x7f) << shift;
-            if (!(b & 0x80))
-                return v;
-        }
-        failed_ = true;
-        return 0;
-    }
-    /// Skips `n` bytes the caller has checked are there, returning where they start.
-    const unsigned char* take(std::int64_t n) {
-        const unsigned char* from = p_;
-        p_ += n;
-        return from;
-    }
-
-private:
-    bool have(std::int64_t n) {
-        if (end_ - p_ >= n)
-            return true;
-        failed_ = true;
-        p_ = end_;
-        return false;
-    }
-    const unsigned char* p_;
-    const unsigned char* end_;
-    bool failed_ = false;
-};
-
-DecodeError readHead(Reader r, NoteContent& note) {
-    if (r.remaining() != kHeadBytes)
-        return DecodeError::BadChunkData;
-    r.u16(); // the writer's revision: for diagnosis only
-    note.pageStyle = std::int32_t(r.u32());
-    note.view = std::int32_t(r.u32());
-    note.zoom = std::int32_t(r.u32());
-    return DecodeError::None;
-}
-
-// The paragraphs of UTF-8 text: one more than its line feeds.
-std::int64_t paragraphs(QByteArrayView text) {
-    return std::count(text.begin(), text.end(), '\n') + 1;
-}
-
-DecodeError readText(QByteArrayView data, NoteContent& note) {
-    if (data.size() > NoteCodec::kMaxTextBytes ||
-        paragraphs(QByteArrayView(data)) > NoteCodec::kMaxParagraphs)
-        return DecodeError::TooLarge;
-    // A leading BOM is text like any other: keep it as U+FEFF instead of dropping it.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
-                                                     QStringConverter::Flag::ConvertInitialBom);
-    note.text = decoder.decode(data);
-    return decoder.hasError() ? DecodeError::BadChunkData : DecodeError::None;
-}
-
-// The points of one stroke. Every encoding has a fixed size per point, so the whole stroke's
-// length is checked once, before the points are allocated at their final size. They are
-// decoded in batches straight into the stroke, each batch made room for just before, so every
-// point is written where it stays while its cache lines are still at hand.
-DecodeError readPoints(Reader& r, Stroke& s, std::uint8_t format, std::uint32_t count) {
-    float same = InkPoint{}.pressure;
-    if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
-        same = r.f32();
-    const std::int64_t bytes = PointCodec::bytes(format, count);
-    if (r.failed() || bytes > r.remaining())
-        return DecodeError::BadChunkData;
-    PointCodec::Decoder decoder(format, r.take(bytes), same);
-    s.points.reserve(count);
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min<std::size_t>(count - done, kDecodeBatch);
-        s.points.resize(done + n);
-        if (!decoder.read(s.points.data() + done, n))
-            return DecodeError::BadChunkData;
-        done += n;
-    }
-    return DecodeError::None;
-}
-
-DecodeError readStrokes(Reader r, NoteContent& note) {
-    const std::uint32_t count = r.varint();
-    if (r.failed())
-        return DecodeError::BadChunkData;
-    if (count > NoteCodec::kMaxStrokes)
-        return DecodeError::TooLarge;
-    if (std::int64_t(count) * kMinStrokeBytes > r.remaining())
-        return DecodeError::BadChunkData;
-    note.strokes.resize(count);
-    std::int64_t total = 0;
-    for (Stroke& s : note.strokes) {
-        s.width = r.f32();
-        s.color = r.u32();
-        s.view = unzigzag(r.varint());
-        const std::uint8_t format = r.u8();
-        const std::uint32_t points = r.varint();
-        if (r.failed() || (format & 0xf0) ||
-            PointCodec::coordMode(format) > PointCodec::kCoordFloat ||
-            PointCodec::pressureMode(format) > PointCodec::kPressureFloat)
-            return DecodeError::BadChunkData;
-        total += points;
-        if (points > NoteCodec::kMaxPointsPerStroke || total > NoteCodec::kMaxPoints)
-            return DecodeError::TooLarge;
-        if (const DecodeError e = readPoints(r, s, format, points); e != DecodeError::None)
-            return e;
-    }
-    return r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
-}
-
-DecodeError readSpacers(Reader r, NoteContent& note) {
-    const std::uint32_t count = r.varint();
-    if (r.failed())
-        return DecodeError::BadChunkData;
-    if (count > NoteCodec::kMaxSpacers)
-        return DecodeError::TooLarge;
-    if (std::int64_t(count) * 5 > r.remaining())
-        return DecodeError::BadChunkData;
-    note.spacers.resize(count);
-    for (Spacer& s : note.spacers) {
-        s.block = unzigzag(r.varint());
-        s.height = r.f32();
-    }
-    return !r.failed() && r.atEnd() ? DecodeError::None : DecodeError::BadChunkData;
-}
-
-DecodeError readPageWidth(Reader r, NoteContent& note) {
-    if (r.remaining() != kPageWidthBytes)
-        return DecodeError::BadChunkData;
-    const std::uint32_t width = r.u32();
-    if (!isValidPageWidth(width))
-        return DecodeError::BadChunkData;
-    note.pageWidth = std::int32_t(width);
-    return DecodeError::None;
-}
-
-DecodeError decodeChunks(const unsigned char* p, const unsigned char* end, NoteContent& note) {
-    bool seenHead = false, seenText = false, seenStrokes = false, seenSpacers = false,
-         seenPageWidth = false;
-    for (;;) {
-        if (end - p < kChunkOverhead)
-            return DecodeError::Truncated;
-        const std::uint32_t length = qFromBigEndian<std::uint32_t>(p);
-        const std::uint32_t type = qFromBigEndian<std::uint32_t>(p + 4);
-        if (length > NoteCodec::kMaxNoteBytes)
-            return DecodeError::TooLarge;
-        if (std::int64_t(length) > end - p - kChunkOverhead)
-            return DecodeError::Truncated;
-        if (!isValidType(type))
-            return DecodeError::BadChunkType;
-        const unsigned char* data = p + 8;
-        if (qFromBigEndian<std::uint32_t>(data + length) !=
-            Crc32c::of(QByteArrayView(p + 4, qsizetype(length) + 4)))
-            return DecodeError::BadChecksum;
-        p = data + length + 4;
-
-        if (!seenHead && type != kHead)
-            return DecodeError::BadLayout;
-        const Reader r(data, data + length);
-        DecodeError e = DecodeError::None;
-        auto once = [](bool& seen) {
-            const bool again = seen;
-            seen = true;
-            return again;
-        };
-        switch (type) {
-        case kHead:
-            e = once(seenHead) ? DecodeError::BadLayout : readHead(r, note);
-            break;
-        case kText:
-            e = once(seenText) ? DecodeError::BadLayout
-                               : readText(QByteArrayView(data, qsizetype(length)), note);
-            break;
-        case kStrokes:
-            e = once(seenStrokes) ? DecodeError::BadLayout : readStrokes(r, note);
-            break;
-        case kSpacers:
-            e = once(seenSpacers) ? DecodeError::BadLayout : readSpacers(r, note);
-            break;
-        case kPageWidth:
-            e = once(seenPageWidth) ? DecodeError::BadLayout : readPageWidth(r, note);
-            break;
-        case kTail:
-            if (length != 0)
-                return DecodeError::BadChunkData;
-            return p == end ? DecodeError::None : DecodeError::BadLayout;
-        default:
-            if (isCritical(type))
-                return DecodeError::UnknownCritical;
-            if (std::int64_t(note.unknown.size()) >= NoteCodec::kMaxUnknownChunks)
-                return DecodeError::TooLarge;
-            note.unknown.push_back(
-                {type, QByteArray(reinterpret_cast<const char*>(data), qsizetype(length))});
-        }
-        if (e != DecodeError::None)
-            return e;
-    }
-}
-
-} // namespace
-
-namespace {
 
 // The exact sizes of a note's chunks and how each stroke is written, after checking every limit.
 struct NotePlan {
@@ -827,39 +544,11 @@ std::optional<std::uint8_t> NoteCodec::pointFormat(const Stroke& s) {
                               pressure);
 }
 
-std::int64_t NoteCodec::announcedLength(QByteArrayView prefix, std::int64_t from) {
-    std::int64_t at = std::max<std::int64_t>(from, kSignatureBytes);
-    const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
-    while (at + 4 <= prefix.size())
-        at += kChunkOverhead + qFromBigEndian<std::uint32_t>(p + at);
-    return at;
-}
-
 std::optional<NoteContent> NoteCodec::decode(QByteArrayView bytes, DecodeError* error) {
-    auto failWith = [error](DecodeError e) -> std::optional<NoteContent> {
-        if (error)
-            *error = e;
-        return std::nullopt;
-    };
-    if (error)
-        *error = DecodeError::None;
-    if (bytes.isEmpty())
-        return NoteContent{};
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype head = std::min(bytes.size(), kSignatureBytes - 1);
-    if (std::memcmp(p, kSignature, size_t(head)) != 0)
-        return failWith(DecodeError::NotANote);
-    if (bytes.size() < kSignatureBytes)
-        return failWith(DecodeError::Truncated);
-    if (p[kSignatureBytes - 1] != kSignature[kSignatureBytes - 1])
-        return failWith(DecodeError::UnsupportedVersion);
-    if (bytes.size() > kMaxNoteBytes)
-        return failWith(DecodeError::TooLarge);
-    NoteContent note;
-    const DecodeError e = decodeChunks(p + kSignatureBytes, p + bytes.size(), note);
-    if (e != DecodeError::None)
-        return failWith(e);
-    return note;
+    // The same reader as a stream's, given every byte in one piece.
+    NoteReader reader;
+    reader.feed(bytes);
+    return reader.finish(error);
 }
 
 } // namespace pf::ink

@@ -86,14 +86,9 @@ public:
     /// or too many points).
     static std::optional<std::uint8_t> pointFormat(const Stroke& stroke);
 
-    /// How far a note goes on, as far as its first bytes `prefix` tell: the end of the last chunk
-    /// whose length has arrived, which may lie beyond the prefix. `from` is what an earlier call
-    /// on a shorter prefix returned (or 0), so that bytes arriving piece by piece are scanned
-    /// once. A reader sizes its buffer by it; nothing is checked here.
-    static std::int64_t announcedLength(QByteArrayView prefix, std::int64_t from = 0);
-
     /// The note the bytes hold; 0 bytes are the empty note. On failure `error` (when given)
-    /// says why.
+    /// says why. The bytes are read by the reader that reads a stream (NoteReader), in one
+    /// piece.
     static std::optional<NoteContent> decode(QByteArrayView bytes, DecodeError* error = nullptr);
 };
 

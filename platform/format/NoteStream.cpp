@@ -1,9 +1,11 @@
 #include "platform/format/NoteStream.hpp"
 
 #include "platform/format/NoteCodec.hpp"
+#include "platform/format/NoteReader.hpp"
 
 #include <QByteArray>
 #include <algorithm>
+#include <memory>
 
 namespace pf::ink {
 namespace {
@@ -18,32 +20,24 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         stream.error = StreamBadCallback;
         return std::nullopt;
     }
-    // Ask for one byte beyond the limit, so a stream that holds more is told from one at it.
-    // The buffer grows to where the chunks whose lengths have arrived end, and a piece more
-    // for what follows, so the bytes are copied on growing only a few times; a length is
-    // believed only up to 64 times the bytes read, so a false one cannot reserve much.
-    QByteArray bytes;
-    qsizetype used = 0;
-    std::int64_t announced = 0;
+    // The note is never held whole: one buffer is filled and handed to the reader, and filled
+    // again. A piece is handed over only when the buffer is full (or the stream ends), so the
+    // reader's checksums and points work on long runs whatever the callback's step. The
+    // stream is read to its end even when its bytes are no note, and one byte beyond the
+    // limit is asked for, so a stream that holds more is told from one at it.
+    const auto buffer = std::make_unique_for_overwrite<quint8[]>(std::size_t(kReadPieceBytes));
+    NoteReader reader;
+    std::int64_t total = 0;
+    qsizetype filled = 0;
     for (;;) {
-        if (used == bytes.size()) {
-            announced =
-                NoteCodec::announcedLength(QByteArrayView(bytes.constData(), used), announced);
-            const std::int64_t room = std::max<std::int64_t>(
-                {kReadPieceBytes, bytes.size() * 2,
-                 std::min<std::int64_t>(announced, used * 64) + kReadPieceBytes});
-            const auto grown =
-                qsizetype(std::min<std::int64_t>(room, NoteCodec::kMaxNoteBytes + 1));
-            if (grown == used) {
-                stream.error = StreamTooLarge;
-                return std::nullopt;
-            }
-            bytes.resize(grown);
+        if (total > NoteCodec::kMaxNoteBytes) {
+            stream.error = StreamTooLarge;
+            return std::nullopt;
         }
-        const auto offered = qint32(std::min<qsizetype>(bytes.size() - used, kReadPieceBytes));
+        const auto offered = qint32(
+            std::min<std::int64_t>(kReadPieceBytes - filled, NoteCodec::kMaxNoteBytes + 1 - total));
         qint32 done = 0;
-        const quint32 code = stream.callback(
-            stream.cookie, reinterpret_cast<quint8*>(bytes.data() + used), offered, &done);
+        const quint32 code = stream.callback(stream.cookie, buffer.get() + filled, offered, &done);
         if (code != 0) {
             stream.error = code;
             return std::nullopt;
@@ -54,9 +48,15 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         }
         if (done == 0)
             break;
-        used += done;
+        filled += done;
+        total += done;
+        if (filled == kReadPieceBytes) {
+            reader.feed(QByteArrayView(buffer.get(), filled));
+            filled = 0;
+        }
     }
-    std::optional<NoteContent> note = NoteCodec::decode(QByteArrayView(bytes.constData(), used));
+    reader.feed(QByteArrayView(buffer.get(), filled));
+    std::optional<NoteContent> note = reader.finish();
     if (!note)
         stream.error = StreamNotANote;
     return note;

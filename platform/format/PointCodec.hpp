@@ -58,7 +58,7 @@ public:
                                  std::size_t from, std::size_t to, unsigned char* out,
                                  Path path = Path::Fastest);
 
-    /// Reads a stroke's points in `format` from bytes that hold all of them, in batches.
+    /// Reads a stroke's points in `format`, in batches.
     class Decoder {
     public:
         /// `same` is the stroke's one pressure when the format has no pressure per point.
@@ -66,6 +66,9 @@ public:
             : format_(format), in_(in), same_(same) {}
         /// The next `count` points into `out`; false when a value read is NaN or infinite.
         bool read(InkPoint* out, std::size_t count, Path path = Path::Fastest);
+        /// Reads on from `in`, where the bytes that follow those read so far now are: the points
+        /// of a stroke that arrives in pieces are read from each piece in turn.
+        void readOnFrom(const unsigned char* in) { in_ = in; }
 
     private:
         std::uint8_t format_;

@@ -1,5 +1,7 @@
 #include "platform/framework/ImageList.hpp"
 
+#include "platform/framework/ImageListIconEngine.hpp"
+
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -47,10 +49,7 @@ QPixmap ImageList::pixmap(int index, qreal devicePixelRatio) const {
 }
 
 QIcon ImageList::icon(int index) const {
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0, 3.0})
-        icon.addPixmap(pixmap(index, ratio));
-    return icon;
+    return QIcon(new ImageListIconEngine(*this, index));
 }
 
 } // namespace pf

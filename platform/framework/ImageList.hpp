@@ -20,7 +20,7 @@ public:
     QSize cellSize() const { return cell_; }
     /// Cell `index` rendered for `devicePixelRatio`; a null pixmap outside the strip.
     QPixmap pixmap(int index, qreal devicePixelRatio = 1.0) const;
-    /// Cell `index` as an icon holding 1x, 2x and 3x renderings.
+    /// Cell `index` as an icon drawn at whatever size and device pixel ratio it is shown.
     QIcon icon(int index) const;
 
 private:

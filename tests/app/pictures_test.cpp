@@ -165,6 +165,33 @@ private slots:
         QVERIFY(large.cornersClear);
     }
 
+    // Whatever ratio the screen has (125 %, 150 % and 175 % are common on laptops), a button's
+    // picture is the cell drawn at that ratio, not a neighbouring ratio's rendering resized.
+    void iconIsDrawnAtTheRatioAsked_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("side");
+        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0})
+            QTest::addRow("%g at 16", ratio) << ratio << 16;
+        QTest::newRow("1.5 at 24") << 1.5 << 24;
+    }
+    void iconIsDrawnAtTheRatioAsked() {
+        QFETCH(qreal, ratio);
+        QFETCH(int, side);
+        const pf::ImageList list(toolbarStrip, 16);
+        for (int index = 0; index < list.count(); ++index) {
+            const QPixmap shown = list.icon(index).pixmap(QSize(side, side), ratio);
+            QImage drawn = list.pixmap(index, ratio * side / 16).toImage();
+            drawn.setDevicePixelRatio(ratio);
+            QCOMPARE(shown.devicePixelRatio(), ratio);
+            QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                     drawn.convertToFormat(QImage::Format_ARGB32));
+            // A disabled button's picture is greyed at the same density.
+            const QPixmap grey = list.icon(index).pixmap(QSize(side, side), ratio, QIcon::Disabled);
+            QCOMPARE(grey.size(), shown.size());
+            QVERIFY(grey.toImage() != shown.toImage());
+        }
+    }
+
     void iconHoldsEveryRatio() {
         const QIcon icon = pf::ImageList(appIcon, 64).icon(0);
         QVERIFY(!icon.isNull());

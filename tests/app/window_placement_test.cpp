@@ -1,5 +1,5 @@
 // The main window's first size, and its geometry and note pane height kept in the settings
-// store across starts. Run once at scale factor 1 and once at 2 (QT_SCALE_FACTOR).
+// store across starts. Run at scale factors 1, 1.5 and 2 (QT_SCALE_FACTOR).
 #include "app/CMainFrame.hpp"
 #include "model/Preferences.hpp"
 #include "model/WindowPlacement.hpp"

@@ -3,6 +3,7 @@
 #include "export/NoteExporter.hpp"
 #include "platform/ink/InkEditor.hpp"
 #include "platform/ink/InkRegistration.hpp"
+#include "platform/ink/PageRenderer.hpp"
 
 #include <QBuffer>
 #include <QPdfWriter>
@@ -128,14 +129,16 @@ private slots:
         QCOMPARE(editor->viewport()->width(), exported.width());
         const QImage shown =
             editor->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        // On a screen of device pixel ratio r the window shows the page at r times the density,
-        // as the PNG at r times the zoom does.
-        NoteContent dense = note;
-        dense.zoom = int(zoom * shown.devicePixelRatio());
-        QVERIFY2(NoteExporter::write(dense, png, {}, &why), qPrintable(why));
-        const QImage same = QImage(png)
-                                .copy(QRect(QPoint(0, 0), shown.size()))
-                                .convertToFormat(QImage::Format_ARGB32);
+        // On a screen of device pixel ratio r the window shows the page at r times the density:
+        // the PNG's page painted at r times its scale, which a ratio such as 1.25 or 1.5 makes
+        // a zoom no whole percent gives.
+        QImage same = exported.copy(QRect(QPoint(0, 0), shown.size()));
+        if (const qreal ratio = shown.devicePixelRatio(); ratio != 1) {
+            same = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
+            same.fill(Qt::white);
+            PageRenderer(note, NoteExporter::PageWidth).paintImage(same, zoom * ratio / 100);
+        }
+        same = same.convertToFormat(QImage::Format_ARGB32);
         QVERIFY(redPixels(shown) > 100);
         // Antialiased edges may round apart; the picture itself may not.
         const int differing = differingPixels(shown, same, 24);

@@ -1,5 +1,6 @@
 #include "platform/format/Crc32c.hpp"
 #include "platform/format/NoteCodec.hpp"
+#include "platform/format/NoteReader.hpp"
 #include "platform/format/NoteStream.hpp"
 
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <new>
 
 // Records the largest single allocation while a test asks for it, to show that hostile counts
@@ -152,6 +154,14 @@ std::vector<Chunk> chunksOf(const QByteArray& note) {
         at += 12 + length;
     }
     return out;
+}
+
+// The note the reader makes of `bytes` handed to it `piece` bytes at a time.
+std::optional<NoteContent> readInPieces(QByteArrayView bytes, qsizetype piece, DecodeError* error) {
+    NoteReader reader;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        reader.feed(bytes.sliced(at, std::min(piece, bytes.size() - at)));
+    return reader.finish(error);
 }
 
 // A stream over a byte buffer that moves at most `step` bytes per call and can fail on cue.
@@ -542,6 +552,109 @@ private slots:
             QVERIFY(!writeToStream(NoteContent{}, s));
             QCOMPARE(s.error, quint32(StreamBadCallback));
         }
+    }
+
+    // The reader makes the same note of bytes in pieces of any length as of one piece: every
+    // length up to 40 ends a piece inside every field of notes with every chunk and point
+    // encoding, and longer ones inside long strokes and text.
+    void piecesOfAnyLengthReadAsOne() {
+        NoteContent longStrokes;
+        Stroke grid, pen, unit;
+        for (int i = 0; i < 1300; ++i) {
+            grid.points.push_back({float(i % 97) / 4, float(i) / 256, 0.5f});
+            pen.points.push_back({float(i) / 3, float(i % 13) / 7, float(i % 11) / 10});
+            unit.points.push_back({float(i), 1, float(i % 3) / 65535});
+        }
+        longStrokes.strokes = {grid, pen, unit};
+        longStrokes.text = QString(5000, QChar(0x263A));
+        for (const NoteContent& note : {richNote(), manyStrokes(20), longStrokes}) {
+            const QByteArray bytes = *NoteCodec::encode(note);
+            std::vector<qsizetype> pieces{4093, 65536};
+            for (qsizetype piece = 1; piece <= 40; ++piece)
+                pieces.push_back(piece);
+            for (const qsizetype piece : pieces) {
+                DecodeError error = DecodeError::BadLayout;
+                const std::optional<NoteContent> back = readInPieces(bytes, piece, &error);
+                QCOMPARE(error, DecodeError::None);
+                QVERIFY2(back && sameBits(*back, note), qPrintable(QString::number(piece)));
+            }
+        }
+    }
+
+    // A cut or damaged note is refused for the same reason in pieces as in one: cut at every
+    // offset, and a bit flipped at every offset, so a finding falls in every piece and field.
+    void cutAndDamagedNotesAreRefusedAlikeInPieces() {
+        const QByteArray bytes = *NoteCodec::encode(richNote());
+        for (qsizetype at = 0; at < bytes.size(); ++at) {
+            QByteArray damaged = bytes;
+            damaged[at] = char(damaged[at] ^ 0x10);
+            for (const QByteArray& input : {bytes.first(at), damaged}) {
+                DecodeError whole = DecodeError::None;
+                const bool read = NoteCodec::decode(input, &whole).has_value();
+                for (const qsizetype piece : {1, 5, 64}) {
+                    DecodeError inPieces = DecodeError::None;
+                    QCOMPARE(readInPieces(input, piece, &inPieces).has_value(), read);
+                    QVERIFY2(inPieces == whole, qPrintable(QString::number(at)));
+                }
+            }
+        }
+    }
+
+    void refusalsDoNotDependOnPieces_data() { invalidFilesAreRejected_data(); }
+    void refusalsDoNotDependOnPieces() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(DecodeError, error);
+        for (const qsizetype piece : {1, 2, 3, 8, 13}) {
+            DecodeError got = DecodeError::None;
+            QVERIFY(!readInPieces(bytes, piece, &got));
+            QCOMPARE(got, error);
+        }
+    }
+
+    // Counts and lengths that the bytes never bear out: in a stream the reader decodes what has
+    // arrived before the rest has, so what it makes room for follows the bytes that came, never
+    // what a length or count claims (tens of megabytes here).
+    void falseLengthsInAStreamCostOnlyTheBytesRead_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("filler"); // repeated after the start
+        const QByteArray claimsAll = be32(quint32(NoteCodec::kMaxNoteBytes));
+        // A stroke of ten points on the grid: width, colour, view, format, count, pressure,
+        // the first point, nine steps.
+        const QByteArray smallStroke = QByteArray::fromHex("40000000ff00000004000a3f800000") +
+                                       QByteArray(8, '\1') + QByteArray(36, '\0');
+        QTest::newRow("a million strokes")
+            << kSignature + head() + claimsAll + "STRK" + QByteArray::fromHex("808040")
+            << smallStroke;
+        QTest::newRow("a million points")
+            << kSignature + head() + claimsAll + "STRK" +
+                   QByteArray::fromHex("01 40000000 ff000000 04 09 808040")
+            << QByteArray::fromHex("3f800000 3f800000 3f800000"); // float points and pressures
+        QTest::newRow("text") << kSignature + head() + be32(quint32(NoteCodec::kMaxTextBytes)) +
+                                     "TEXT"
+                              << QByteArray("words ");
+        QTest::newRow("an unknown chunk")
+            << kSignature + head() + claimsAll + "blob" << QByteArray("\xff");
+    }
+    void falseLengthsInAStreamCostOnlyTheBytesRead() {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, filler);
+        QByteArray bytes = start;
+        while (bytes.size() < 256 * 1024)
+            bytes += filler;
+        // The heap the reader holds once every byte has arrived, Qt's byte arrays included.
+        auto heapInUse = [] {
+            const struct mallinfo2 heap = mallinfo2();
+            return qint64(heap.uordblks + heap.hblkhd);
+        };
+        NoteReader reader;
+        const qint64 before = heapInUse();
+        for (qsizetype at = 0; at < bytes.size(); at += 4096)
+            reader.feed(bytes.sliced(at, std::min<qsizetype>(4096, bytes.size() - at)));
+        const qint64 held = heapInUse() - before;
+        DecodeError error = DecodeError::None;
+        QVERIFY(!reader.finish(&error));
+        QCOMPARE(error, DecodeError::Truncated);
+        QVERIFY2(held < 16 * bytes.size(), qPrintable(QString::number(held)));
     }
 
     // A stream that never ends stops at the size limit instead of eating all memory.

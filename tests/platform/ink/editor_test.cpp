@@ -707,7 +707,9 @@ private slots:
         const QImage image = logicalGrab(page());
         const QRgb paper = image.pixel(image.width() - 3, image.height() / 2 + 1);
         if (style == PageYellowBackground) {
-            for (QPoint at : {QPoint(5, 5), QPoint(200, 150),
+            // Clear of the caret at the start of the text, which a fractional ratio spreads
+            // over the logical pixel beside it.
+            for (QPoint at : {QPoint(30, 5), QPoint(200, 150),
                               QPoint(image.width() - 10, image.height() - 10)}) {
                 const QRgb c = image.pixel(at);
                 QVERIFY2(qRed(c) > 230 && qGreen(c) > 220 && qBlue(c) < 190, "yellow paper");
