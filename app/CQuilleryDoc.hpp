@@ -57,6 +57,9 @@ public:
     QString NamedNotePath;
     /// The tree item of the most recently created note; null until New Note makes one.
     pf::TreeItem NewNoteItem;
+    /// Where the open note was before another program renamed it beside itself
+    /// (HINT_NOTE_RENAMED_OUTSIDE).
+    QString RenamedFromPath;
     /// The note that Select Note marked, for the whole run.
     MarkedNote Marked;
     /// Set by the note pane while it holds on to a note whose changes could be neither saved

@@ -9,5 +9,7 @@ enum Hint : int {
     HINT_NOTE_RENAMED = 4, ///< the open note now lives at ActiveFileName
     HINT_NOTE_NAMED = 5,   ///< the new note was named NamedNotePath after its first line
     HINT_NOTE_DELETED = 6, ///< the open note was deleted: let it go unsaved; ActiveFileName is ""
-    HINT_ROOT_CHANGED = 10 ///< rootFolder changed: rebuild the tree
+    HINT_NOTE_RENAMED_OUTSIDE = 7, ///< another program renamed the open note from
+                                   ///< RenamedFromPath to ActiveFileName
+    HINT_ROOT_CHANGED = 10         ///< rootFolder changed: rebuild the tree
 };

@@ -179,7 +179,13 @@ bool CNotesPreview::saveNote(QString path, int* error) {
     }
     // A folder in the note's place makes the write fail below, as it always did.
     if (held_ && heldPath_ == path && !pf::Storage::isFolder(path)) {
-        switch (held_->stateOf(path)) {
+        NoteFingerprint::State state = held_->stateOf(path);
+        // Renamed beside itself by another program: saved under its new name.
+        if (state == NoteFingerprint::State::Removed && followRenamed()) {
+            path = currentPath_;
+            state = held_->stateOf(path);
+        }
+        switch (state) {
         case NoteFingerprint::State::Changed:
             return saveConflictCopy(path);
         case NoteFingerprint::State::Removed:
@@ -224,6 +230,26 @@ QString CNotesPreview::ConflictCopyPath(const QString& path, const pf::LocalTime
     return UniquePath(note.parent(), stamped, NoteExtension);
 }
 
+bool CNotesPreview::followRenamed() {
+    if (!held_ || heldPath_ != currentPath_)
+        return false;
+    const std::optional<QString> renamed = held_->renamedBeside(currentPath_);
+    if (!renamed)
+        return false;
+    const QString from = currentPath_;
+    holdNote(*renamed);
+    heldPath_ = *renamed;
+    if (CQuilleryDoc* d = doc()) {
+        if (d->ActiveFileName == from)
+            d->ActiveFileName = *renamed;
+        d->Marked.follow(DevicePath(from), DevicePath(*renamed));
+        d->RenamedFromPath = from;
+        d->updateAllViews(this, HINT_NOTE_RENAMED_OUTSIDE);
+        d->NotesChanged({from, *renamed});
+    }
+    return true;
+}
+
 bool CNotesPreview::saveConflictCopy(const QString& path) {
     // Never written over: should the name be taken between choosing and writing, nothing is
     // replaced and the save fails as any other.
@@ -255,7 +281,7 @@ void CNotesPreview::CheckOutsideChange() {
     case NoteFingerprint::State::Unchanged:
         break;
     case NoteFingerprint::State::Removed:
-        if (!removedOutside_) {
+        if (!removedOutside_ && !followRenamed()) {
             removedOutside_ = true;
             editor_->setModified(true);
             pf::Prompts::messageBox(

@@ -70,8 +70,9 @@ public:
     bool IsNewNote() const { return isNewNote_; }
 
     /// Looks at the open note's file after the watcher saw it change: reloads it quietly,
-    /// keeping the view, when the pane holds no unsaved edits; keeps the content as unsaved,
-    /// and says so, when the file was removed.
+    /// keeping the view, when the pane holds no unsaved edits; follows it to its new name when
+    /// it was renamed beside itself; keeps the content as unsaved, and says so, when the file
+    /// was removed.
     void CheckOutsideChange();
     /// The name of the conflict copy of the note at `path` saved at `time`:
     /// "<name> (conflict yyyy-MM-dd HH-mm-ss).pwi" in the same folder, numbered when taken.
@@ -113,6 +114,10 @@ private:
     /// (0 when it was told already, or the person chose not to write). `path` is a copy: the
     /// save may change CurrentPath.
     bool saveNote(QString path, int* error);
+    /// Follows the open note to the name another program renamed it to, beside its old one:
+    /// the pane, the document's active and marked note and the tree go on with the new name.
+    /// False when the note's file is nowhere beside it.
+    bool followRenamed();
     /// Saves the content as a conflict copy of `path`, which another program changed.
     bool saveConflictCopy(const QString& path);
     /// Reads the changed note into a new editor and, when it reads whole, shows it in place

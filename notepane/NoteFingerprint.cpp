@@ -1,5 +1,7 @@
 #include "notepane/NoteFingerprint.hpp"
 
+#include "model/DevicePath.hpp"
+#include "model/NoteOrFolder.hpp"
 #include "platform/format/Crc32c.hpp"
 
 std::optional<NoteFingerprint> NoteFingerprint::of(const QString& path) {
@@ -31,4 +33,26 @@ NoteFingerprint::State NoteFingerprint::stateOf(const QString& path) const {
     if (!current)
         return pf::Storage::exists(path) ? State::Changed : State::Removed;
     return current->checksum_ == checksum_ ? State::Unchanged : State::Changed;
+}
+
+std::optional<QString> NoteFingerprint::renamedBeside(const QString& path) const {
+    if (!stamp_)
+        return std::nullopt;
+    const DevicePath folder = DevicePath(path).parent();
+    const std::optional<std::vector<pf::Storage::Entry>> entries =
+        pf::Storage::list(folder.toString(), nullptr, nullptr, IsNoteOrFolder);
+    if (!entries)
+        return std::nullopt;
+    for (const pf::Storage::Entry& entry : *entries) {
+        // A link is another name for a file, never the file renamed.
+        if (entry.kind != pf::Storage::Kind::File || entry.link)
+            continue;
+        const QString beside = folder.child(entry.name).toString();
+        if (beside == path)
+            continue;
+        if (const std::optional<pf::Storage::Stamp> stamp = pf::Storage::stamp(beside);
+            stamp && stamp->id == stamp_->id)
+            return beside;
+    }
+    return std::nullopt;
 }

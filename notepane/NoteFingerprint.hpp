@@ -28,6 +28,10 @@ public:
     /// otherwise the bytes decide, so a file only touched, or rewritten with the same bytes,
     /// is unchanged too.
     State stateOf(const QString& path) const;
+    /// The note beside `path`, in the same folder, that is the very file this fingerprint was
+    /// taken of: where another program (a sync tool, a file manager) renamed it. Nullopt when
+    /// there is none, or when the stamp is not known.
+    std::optional<QString> renamedBeside(const QString& path) const;
 
     std::uint32_t checksum() const { return checksum_; }
     std::int64_t size() const { return size_; }

@@ -7,6 +7,7 @@
 #include "model/FailureReason.hpp"
 #include "model/FormatNoteName.hpp"
 #include "model/IsNote.hpp"
+#include "model/NoteOrFolder.hpp"
 #include "model/UniquePath.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "platform/prompts/Prompts.hpp"
@@ -27,11 +28,6 @@ namespace {
 
 const QString StateBitmap = QStringLiteral(":/res/bitmaps/bitmap133.svg");
 constexpr int StateImageWidth = 16;
-
-// What the tree shows of a folder's entries: its folders and its notes.
-bool shownInTree(std::string_view hostName, Storage::Kind kind) {
-    return kind == Storage::Kind::Folder || (kind == Storage::Kind::File && IsNote(hostName));
-}
 
 } // namespace
 
@@ -96,6 +92,9 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
         rootPath_ = doc->rootFolder;
         Refresh();
         break;
+    case HINT_NOTE_RENAMED_OUTSIDE:
+        followRenamedNote(doc->RenamedFromPath, doc->ActiveFileName);
+        break;
     default:
         break;
     }
@@ -103,12 +102,14 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
 
 void CQuilleryView::Refresh() {
     pf::TreeControl& tree = treeControl();
-    tree.deleteAllItems();
+    // The old items' texts are kept for the scan: the names of entries that stayed are shared,
+    // so that a Refresh of an unchanged tree makes no string for them.
+    const pf::TreeOutline previous = tree.takeAllItems();
     // Every item is gone, so every entry is stale; the scan writes the entries anew.
     noteMap_.removeAll();
     scannedFolders_.clear();
     itemToSelect_ = {};
-    ScanFolder(rootPath_, {});
+    ScanFolder(rootPath_, {}, &previous);
     liveTree_->watch(scannedFolders_);
     // The search index is brought up to date with the storage as the tree is.
     if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
@@ -143,15 +144,18 @@ void CQuilleryView::ShowNote(const QString& path) {
         sendHint(HINT_OPEN_NOTE);
 }
 
-bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
+bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent,
+                               const pf::TreeOutline* previous) {
     const CQuilleryDoc* doc = GetDocument();
     Descent descent{scannedFolders_.idsAbove(folder), Storage::openFoldersAllowed(),
-                    doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString()};
-    return scanFolder(folder, DevicePath(folder).lastComponent(), parent, nullptr, descent);
+                    doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString(), previous};
+    return scanFolder(folder, nullptr, parent, nullptr,
+                      previous ? previous->top() : pf::TreeOutline::Item(), descent);
 }
 
-bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeItem parent,
-                               const pf::UniqueFd* above, Descent& descent) {
+bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self, TreeItem parent,
+                               const pf::UniqueFd* above, pf::TreeOutline::Item shown,
+                               Descent& descent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
@@ -162,9 +166,11 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
     // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
+    const std::span<const QString> known =
+        descent.previous ? descent.previous->childTexts(shown) : std::span<const QString>();
     const std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, name, &id, keep, shownInTree)
-              : Storage::list(folder, &id, keep, shownInTree);
+        above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known)
+              : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
     descent.idsAbove.insert(id);
@@ -174,7 +180,11 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
         if (entry.kind == Storage::Kind::Folder) {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (scanFolder(path, entry.name, item, opened.isValid() ? &opened : nullptr, descent)) {
+            const pf::TreeOutline::Item inside =
+                entry.known >= 0 ? descent.previous->child(shown, std::uint32_t(entry.known))
+                                 : pf::TreeOutline::Item();
+            if (scanFolder(path, &entry, item, opened.isValid() ? &opened : nullptr, inside,
+                           descent)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {
@@ -241,7 +251,7 @@ void CQuilleryView::syncChildren(const QString& folder, TreeItem item) {
     pf::TreeControl& tree = treeControl();
     CQuilleryDoc* doc = GetDocument();
     const std::optional<std::vector<Storage::Entry>> entries =
-        Storage::list(folder, nullptr, nullptr, shownInTree);
+        Storage::list(folder, nullptr, nullptr, IsNoteOrFolder);
     if (!entries)
         return; // the folder itself went: the update of the folder above removes its item
     QHash<QString, bool> wanted; // name: is a folder
@@ -346,6 +356,20 @@ int CQuilleryView::selectionChanged(TreeItem oldItem, TreeItem) {
     if (path && IsNote(*path) && !Storage::exists(*path))
         RemoveItem(oldItem);
     return 0;
+}
+
+void CQuilleryView::followRenamedNote(const QString& from, const QString& to) {
+    pf::TreeControl& tree = treeControl();
+    const TreeItem old = noteMap_.itemOf(from);
+    if (!old)
+        return;
+    // Renamed in place, as a rename in the tree is, so the selection never moves (the pane
+    // may be telling this while the person's tap changes it); an item the live tree has
+    // listed under the new name already goes.
+    if (const TreeItem listed = noteMap_.itemOf(to); listed && listed != old)
+        RemoveItem(listed);
+    noteMap_.set(old, to);
+    tree.setItemText(old, DevicePath(to).lastComponent());
 }
 
 bool CQuilleryView::SelectNote(const QString& path) {

@@ -9,8 +9,8 @@
 // on a bare inotify descriptor. The tree waits LiveTree::QuietMs after the last report on
 // purpose, to fold bursts: that wait is most of the figure.
 #include "app/CQuilleryDoc.hpp"
-#include "app/Hints.hpp"
 #include "bench/NoteFolders.hpp"
+#include "bench/ShownTree.hpp"
 #include "bench/TemporaryDevice.hpp"
 #include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
@@ -36,6 +36,8 @@ using bench::touch;
 constexpr int Folders = 100;
 constexpr int Subfolders = 100;
 constexpr int Notes = 10;
+// The tree pane's size, as in the tree's other benchmark.
+constexpr QSize TreeSize(240, 180);
 
 void generate(const std::filesystem::path& storage) {
     bench::makeSubfolders(storage, Folders, Subfolders, [](const std::filesystem::path& sub) {
@@ -71,8 +73,7 @@ void BM_WatchTree(benchmark::State& state) {
     CQuilleryDoc doc;
     doc.rootFolder = DocumentsRoot;
     CQuilleryView view;
-    view.attachTo(&doc);
-    view.onInitialUpdate();
+    bench::showTree(view, doc, TreeSize);
     const Clock::time_point s0 = Clock::now();
     view.Refresh();
     const double scan = seconds(Clock::now() - s0);
@@ -115,8 +116,7 @@ void BM_OutsideChange(benchmark::State& state) {
     CQuilleryDoc doc;
     doc.rootFolder = DocumentsRoot;
     CQuilleryView view;
-    view.attachTo(&doc);
-    view.onInitialUpdate();
+    bench::showTree(view, doc, TreeSize);
     const std::filesystem::path folder =
         pf::Device::storageRoot() / "My Documents" / "Folder 50" / "Sub 50";
     const std::filesystem::path note = folder / "From outside.pwi";

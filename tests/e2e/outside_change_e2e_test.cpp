@@ -1,6 +1,7 @@
 // The open note replaced by another program, through the real main window: with the person's
 // edits unsaved, leaving the note keeps the other program's bytes in the file and puts the
 // person's text in a conflict copy that the tree shows; without edits, the new content shows.
+// Renamed by another program, the open note is followed to its new name.
 #include "app/CQuilleryDoc.hpp"
 #include "notepane/CNotesPreview.hpp"
 #include "platform/format/NoteCodec.hpp"
@@ -86,6 +87,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(itemNamed(tree, "Plan (conflict 2003-03-09 14-05-07).pwi"),
                                  SlowMachineMs);
         QVERIFY(itemNamed(tree, "Plan.pwi"));
+        app.close();
+    }
+
+    // A sync tool brings in a rename made on another machine while the note is open here: the
+    // note goes on under its new name, edits and all, and its old name never comes back.
+    void aNoteRenamedByAnotherProgramIsFollowed_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("without edits") << false;
+        QTest::newRow("with edits") << true;
+    }
+    void aNoteRenamedByAnotherProgramIsFollowed() {
+        QFETCH(bool, edited);
+        testing_support::TempDevice device;
+        testing_support::ScriptedPrompts prompts;
+        device.writeNote(Root + "\\Plan.pwi", "plan");
+        device.writeNote(Root + "\\Other.pwi", "other");
+        RunningApp app;
+        QVERIFY(app.start());
+        app.doc()->AutoSave = 1;
+        pf::TreeControl& tree = app.treeControl();
+        tap(tree, itemNamed(tree, "Plan.pwi"));
+        if (edited)
+            typeInNote(app, "mine ");
+
+        fs::rename(device.host(Root + "\\Plan.pwi"), device.host(Root + "\\Goals.pwi"));
+        const QString goals = Root + "\\Goals.pwi";
+        QTRY_COMPARE_WITH_TIMEOUT(app.doc()->ActiveFileName, goals, SlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!itemNamed(tree, "Plan.pwi"), SlowMachineMs);
+        QCOMPARE(tree.itemText(tree.selectedItem()), QStringLiteral("Goals.pwi"));
+        QCOMPARE(app.frame()->notePane()->CurrentPath(), goals);
+        QCOMPARE(app.frame()->windowTitle(), CNotesPreview::TitleFor(goals));
+        QCOMPARE(app.frame()->notePane()->Editor()->isModified(), edited);
+        if (!edited) {
+            // Watched under the new name: a later change there shows too.
+            QVERIFY(replaceFromOutside(device.host(goals), noteBytes("plan, then theirs")));
+            QTRY_COMPARE_WITH_TIMEOUT(app.frame()->notePane()->Editor()->text(100),
+                                      QStringLiteral("plan, then theirs"), SlowMachineMs);
+        }
+
+        tap(tree, itemNamed(tree, "Other.pwi"));
+        QCOMPARE(app.doc()->ActiveFileName, Root + "\\Other.pwi");
+        QCOMPARE(pf::ink::NoteCodec::decode(device.readFile(goals))->text,
+                 edited ? QStringLiteral("mine plan") : QStringLiteral("plan, then theirs"));
+        QVERIFY(!device.exists(Root + "\\Plan.pwi"));
+        QVERIFY(prompts.asked().empty());
         app.close();
     }
 

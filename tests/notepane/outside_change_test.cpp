@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 using notepane_testing::PaneHarness;
@@ -141,6 +142,42 @@ private slots:
         QTest::qWait(5 * pf::FileWatcher::FoldMs);
         QCOMPARE(h.editor(), editor);
         QCOMPARE(h.editor()->text(100), QStringLiteral("mine plan"));
+    }
+
+    // A save that comes before the pane has seen another program rename the note beside
+    // itself writes under the new name; what that program wrote into it meanwhile still wins.
+    void aSaveAfterAnOutsideRenameGoesToTheNewName_data() {
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("renamed and rewritten in place") << true;
+    }
+    void aSaveAfterAnOutsideRenameGoesToTheNewName() {
+        QFETCH(bool, rewritten);
+        const QString goals = QStringLiteral("\\My Documents\\Goals.pwi");
+        PaneHarness h;
+        h.writeNote(Plan, QStringLiteral("plan"));
+        QVERIFY(h.start());
+        h.open(Plan);
+        h.type(QStringLiteral("my "));
+        fs::rename(h.device.host(Plan), h.device.host(goals));
+        if (rewritten) {
+            // In place, as the same file: truncated and written anew.
+            std::ofstream(h.device.host(goals), std::ios::binary | std::ios::trunc)
+                << testing_support::noteBytes(QStringLiteral("theirs")).toStdString();
+        }
+        if (rewritten)
+            h.prompts.answerMessage(pf::IdOk);
+        saveNow(h);
+        QVERIFY(!h.device.exists(Plan));
+        QCOMPARE(h.doc()->ActiveFileName, goals);
+        QCOMPARE(h.textOf(goals), rewritten ? QStringLiteral("theirs") : QStringLiteral("my plan"));
+        const QString copy =
+            QStringLiteral("\\My Documents\\Goals (conflict 2003-03-09 14-05-07).pwi");
+        QCOMPARE(h.device.exists(copy), rewritten);
+        if (rewritten)
+            QCOMPARE(h.textOf(copy), QStringLiteral("my plan"));
+        QVERIFY(h.prompts.allAnswered());
+        QCOMPARE(h.prompts.asked().size(), std::size_t(rewritten));
     }
 
     void aNoteRemovedFromOutsideIsKeptAsUnsaved_data() {

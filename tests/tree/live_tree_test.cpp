@@ -3,6 +3,7 @@
 // stays as it was.
 #include "TreeFixture.hpp"
 
+#include "app/Hints.hpp"
 #include "model/IsNote.hpp"
 #include "platform/storage/FolderWatcher.hpp"
 #include "tree/LiveTree.hpp"
@@ -129,6 +130,46 @@ private slots:
         QCOMPARE(f.at("open.pwi"), open);
         QCOMPARE(f.tree().selectedItem(), open);
         QVERIFY(f.view().folderUpdates() > updates);
+    }
+
+    // Another program renamed the open note: whether the live tree has listed the new name
+    // before the note pane says so or after, one item shows the note, selected, and the note
+    // is not opened again.
+    void theOpenNoteRenamedOutsideKeepsOneSelectedItem_data() {
+        QTest::addColumn<bool>("listedFirst");
+        QTest::newRow("the pane tells first") << false;
+        QTest::newRow("the live tree lists it first") << true;
+    }
+    void theOpenNoteRenamedOutsideKeepsOneSelectedItem() {
+        QFETCH(bool, listedFirst);
+        TreeFixture f;
+        f.device.writeFile(Root + "\\Plan.pwi");
+        f.device.writeFile(Root + "\\Other.pwi");
+        f.doc.ActiveFileName = Root + "\\Plan.pwi";
+        f.start();
+        f.probe.seen.clear();
+        const int updates = f.view().folderUpdates();
+        fs::rename(f.device.host(Root + "\\Plan.pwi"), f.device.host(Root + "\\Goals.pwi"));
+        const auto paneTells = [&] {
+            f.doc.RenamedFromPath = Root + "\\Plan.pwi";
+            f.doc.ActiveFileName = Root + "\\Goals.pwi";
+            f.doc.updateAllViews(&f.probe, HINT_NOTE_RENAMED_OUTSIDE);
+        };
+        if (listedFirst) {
+            QTRY_VERIFY(f.at("Goals.pwi"));
+            QVERIFY(f.at("Plan.pwi")); // kept as the open note's
+            paneTells();
+        } else {
+            paneTells();
+            QTRY_VERIFY(f.view().folderUpdates() > updates);
+        }
+        QCOMPARE(childNames(f.tree(), {}).count(QStringLiteral("Goals.pwi")), 1);
+        QVERIFY(!f.at("Plan.pwi"));
+        QCOMPARE(f.tree().selectedItem(), f.at("Goals.pwi"));
+        QVERIFY(!f.probe.hints().contains(HINT_OPEN_NOTE));
+        // The next tap opens as ever.
+        f.tap(f.at("Other.pwi"));
+        QCOMPARE(f.probe.hints().count(HINT_OPEN_NOTE), 1);
     }
 
     void anUpdateWaitsForTheLabelBeingEdited() {
