@@ -70,15 +70,14 @@ std::int64_t FolderWatcher::listingStarts() {
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-bool FolderWatcher::changedSince(Storage::FileId id, const std::string& host,
-                                 std::int64_t listedFrom) {
+bool FolderWatcher::changedSince(const std::string& host, std::int64_t listedFrom) {
     struct stat st {};
     if (::stat(host.c_str(), &st) != 0)
         return true;
-    if (Storage::FileId{static_cast<std::uint64_t>(st.st_dev),
-                        static_cast<std::uint64_t>(st.st_ino)} != id)
-        return true;
-    // Adding, removing or renaming an entry moves the folder's change time on.
+    // Adding, removing or renaming an entry moves the folder's change time on, and so does
+    // moving the folder itself: another folder put in its place shows as changed too. (The
+    // inode is not compared: a listing may take it from the directory entry, which a mount
+    // point or an overlay gives otherwise than stat.)
     return std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec >= listedFrom;
 }
 
@@ -155,7 +154,7 @@ void FolderWatcher::lookForChanges() {
         // A folder let go meanwhile is not looked at.
         if (!paths_.contains(look.id))
             continue;
-        if (changedSince(look.id, look.host, look.listedFrom))
+        if (changedSince(look.host, look.listedFrom))
             changed.push_back(look.id);
     }
     if (looked_ == looks_.size()) {

@@ -73,9 +73,8 @@ private:
     void startPolling(Storage::FileId id);
     /// Looks at the next folders waiting since setFolders for a change since their listing.
     void lookForChanges();
-    /// True when the folder `id`, found at `host`, changed since `listedFrom` or is another
-    /// folder by now.
-    static bool changedSince(Storage::FileId id, const std::string& host, std::int64_t listedFrom);
+    /// True when the folder at `host` changed since `listedFrom`, or is gone.
+    static bool changedSince(const std::string& host, std::int64_t listedFrom);
     QString firstPath(Storage::FileId id) const;
 
     int inotify_ = -1;
