@@ -95,7 +95,10 @@ int OrderedJobs::maxThreads() {
 
 bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const Work& work,
                       const Consume& consume) {
-    Run run;
+    // Shared with the helpers: a helper still signals `finished` after it has counted itself
+    // out, when this call may already have returned.
+    const auto shared = std::make_shared<Run>();
+    Run& run = *shared;
     run.count = count;
     run.done = std::make_unique<std::atomic<bool>[]>(count);
     run.allowed = count > 0 ? limit(0) : 0;
@@ -104,18 +107,19 @@ bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const 
         int(std::min<std::size_t>(std::size_t(wanted - 1), count > 0 ? count - 1 : 0));
     for (int h = 0; h < helpers; ++h) {
         ++run.helpers;
-        const bool started = pool().tryStart([&run, &work] {
+        const bool started = pool().tryStart([shared, &work] {
+            Run& own = *shared;
             for (;;) {
-                if (run.workOne(work))
+                if (own.workOne(work))
                     continue;
-                if (run.stopped.load() || run.next.load() >= run.count)
+                if (own.stopped.load() || own.next.load() >= own.count)
                     break;
-                await(run.workable, [&run] {
-                    return run.mayBegin() || run.stopped.load() || run.next.load() >= run.count;
+                await(own.workable, [&own] {
+                    return own.mayBegin() || own.stopped.load() || own.next.load() >= own.count;
                 });
             }
-            --run.helpers;
-            signal(run.finished);
+            --own.helpers;
+            signal(own.finished);
         });
         if (!started) {
             --run.helpers;
