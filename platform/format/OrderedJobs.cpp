@@ -87,6 +87,32 @@ struct Run {
     }
 };
 
+void helperLoop(Run& run, const OrderedJobs::Work& work) {
+    for (;;) {
+        if (run.workOne(work))
+            continue;
+        if (run.stopped.load() || run.next.load() >= run.count)
+            break;
+        await(run.workable, [&run] {
+            return run.mayBegin() || run.stopped.load() || run.next.load() >= run.count;
+        });
+    }
+}
+
+// A helper holds the run until its very end, since the calling thread may return as soon as it
+// sees the last helper's count go. False when the pool has no thread to spare.
+bool startHelper(const std::shared_ptr<Run>& run, const OrderedJobs::Work& work) {
+    ++run->helpers;
+    const bool started = pool().tryStart([run, &work] {
+        helperLoop(*run, work);
+        --run->helpers;
+        signal(run->finished);
+    });
+    if (!started)
+        --run->helpers;
+    return started;
+}
+
 } // namespace
 
 int OrderedJobs::maxThreads() {
@@ -95,32 +121,15 @@ int OrderedJobs::maxThreads() {
 
 bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const Work& work,
                       const Consume& consume) {
-    Run run;
+    const auto shared = std::make_shared<Run>();
+    Run& run = *shared;
     run.count = count;
     run.done = std::make_unique<std::atomic<bool>[]>(count);
     run.allowed = count > 0 ? limit(0) : 0;
     const int wanted = threads > 0 ? std::min(threads, maxThreads()) : maxThreads();
     const auto helpers =
         int(std::min<std::size_t>(std::size_t(wanted - 1), count > 0 ? count - 1 : 0));
-    for (int h = 0; h < helpers; ++h) {
-        ++run.helpers;
-        const bool started = pool().tryStart([&run, &work] {
-            for (;;) {
-                if (run.workOne(work))
-                    continue;
-                if (run.stopped.load() || run.next.load() >= run.count)
-                    break;
-                await(run.workable, [&run] {
-                    return run.mayBegin() || run.stopped.load() || run.next.load() >= run.count;
-                });
-            }
-            --run.helpers;
-            signal(run.finished);
-        });
-        if (!started) {
-            --run.helpers;
-            break;
-        }
+    for (int h = 0; h < helpers && startHelper(shared, work); ++h) {
     }
 
     bool completed = true;
