@@ -66,6 +66,7 @@ struct Run {
     std::unique_ptr<std::atomic<bool>[]> done;
     std::atomic<bool> stopped = false;
     std::atomic<int> helpers = 0; // helper threads begun and not yet ended
+    std::atomic<int> working = 0; // threads in workOne()
     std::atomic<std::uint32_t> workable = 0;
     std::atomic<std::uint32_t> finished = 0;
 
@@ -73,15 +74,21 @@ struct Run {
         const std::size_t n = next.load();
         return !stopped.load() && n < count && n < allowed.load();
     }
-    // Does the next job when one may be begun.
+    // Does the next job when one may be begun. A thread counts itself working before it looks
+    // for a job, so once `stopped` is set and no thread is working, none will begin one.
     bool workOne(const OrderedJobs::Work& work) {
+        ++working;
         std::size_t i = next.load();
         do {
-            if (stopped.load() || i >= count || i >= allowed.load())
+            if (stopped.load() || i >= count || i >= allowed.load()) {
+                --working;
+                signal(finished);
                 return false;
+            }
         } while (!next.compare_exchange_weak(i, i + 1));
         work(i);
         done[i].store(true);
+        --working;
         signal(finished);
         return true;
     }
@@ -151,9 +158,10 @@ bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const 
         run.allowed = limit(i + 1);
         signal(run.workable);
     }
+    // Helpers that are idle end in their own time: they hold the run, and begin no job now.
     run.stopped = true;
     signal(run.workable);
-    await(run.finished, [&run] { return run.helpers.load() == 0; });
+    await(run.finished, [&run] { return run.working.load() == 0; });
     return completed;
 }
 
