@@ -248,14 +248,18 @@ StrokeTotals planRange(NoteCodec::Strokes strokes, StrokePlan* out, std::size_t 
 constexpr std::size_t kPlanRange = 1024;
 
 // Plans every stroke and sums their bytes; false when one cannot be written or the note would
-// hold too many points. The ranges are independent, so they are taken on as they come.
+// hold too many points. The ranges are independent, so they are taken on as they come, on
+// several threads when some stroke's points are to be checked: a sealed stroke takes a few
+// nanoseconds, less than waking a thread would.
 bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, int threads,
                  std::int64_t& bytes) {
     plans.resize(strokes.size());
     const std::size_t ranges = (strokes.size() + kPlanRange - 1) / kPlanRange;
     std::vector<StrokeTotals> totals(ranges);
+    const bool allSealed = std::all_of(strokes.begin(), strokes.end(),
+                                       [](const StrokeToWrite& s) { return s.sealed(); });
     const bool writable = OrderedJobs::run(
-        ranges, threads, [ranges](std::size_t) { return ranges; },
+        ranges, allSealed ? 1 : threads, [ranges](std::size_t) { return ranges; },
         [&](std::size_t r) {
             totals[r] = planRange(strokes, plans.data(), r * kPlanRange,
                                   std::min(strokes.size(), (r + 1) * kPlanRange));

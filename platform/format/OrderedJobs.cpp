@@ -66,6 +66,7 @@ struct Run {
     std::unique_ptr<std::atomic<bool>[]> done;
     std::atomic<bool> stopped = false;
     std::atomic<int> helpers = 0; // helper threads begun and not yet ended
+    std::atomic<int> working = 0; // threads in workOne()
     std::atomic<std::uint32_t> workable = 0;
     std::atomic<std::uint32_t> finished = 0;
 
@@ -73,19 +74,51 @@ struct Run {
         const std::size_t n = next.load();
         return !stopped.load() && n < count && n < allowed.load();
     }
-    // Does the next job when one may be begun.
+    // Does the next job when one may be begun. A thread counts itself working before it looks
+    // for a job, so once `stopped` is set and no thread is working, none will begin one.
     bool workOne(const OrderedJobs::Work& work) {
+        ++working;
         std::size_t i = next.load();
         do {
-            if (stopped.load() || i >= count || i >= allowed.load())
+            if (stopped.load() || i >= count || i >= allowed.load()) {
+                --working;
+                signal(finished);
                 return false;
+            }
         } while (!next.compare_exchange_weak(i, i + 1));
         work(i);
         done[i].store(true);
+        --working;
         signal(finished);
         return true;
     }
 };
+
+void helperLoop(Run& run, const OrderedJobs::Work& work) {
+    for (;;) {
+        if (run.workOne(work))
+            continue;
+        if (run.stopped.load() || run.next.load() >= run.count)
+            break;
+        await(run.workable, [&run] {
+            return run.mayBegin() || run.stopped.load() || run.next.load() >= run.count;
+        });
+    }
+}
+
+// A helper holds the run until its very end, since the calling thread may return as soon as it
+// sees the last helper's count go. False when the pool has no thread to spare.
+bool startHelper(const std::shared_ptr<Run>& run, const OrderedJobs::Work& work) {
+    ++run->helpers;
+    const bool started = pool().tryStart([run, &work] {
+        helperLoop(*run, work);
+        --run->helpers;
+        signal(run->finished);
+    });
+    if (!started)
+        --run->helpers;
+    return started;
+}
 
 } // namespace
 
@@ -95,32 +128,15 @@ int OrderedJobs::maxThreads() {
 
 bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const Work& work,
                       const Consume& consume) {
-    Run run;
+    const auto shared = std::make_shared<Run>();
+    Run& run = *shared;
     run.count = count;
     run.done = std::make_unique<std::atomic<bool>[]>(count);
     run.allowed = count > 0 ? limit(0) : 0;
     const int wanted = threads > 0 ? std::min(threads, maxThreads()) : maxThreads();
     const auto helpers =
         int(std::min<std::size_t>(std::size_t(wanted - 1), count > 0 ? count - 1 : 0));
-    for (int h = 0; h < helpers; ++h) {
-        ++run.helpers;
-        const bool started = pool().tryStart([&run, &work] {
-            for (;;) {
-                if (run.workOne(work))
-                    continue;
-                if (run.stopped.load() || run.next.load() >= run.count)
-                    break;
-                await(run.workable, [&run] {
-                    return run.mayBegin() || run.stopped.load() || run.next.load() >= run.count;
-                });
-            }
-            --run.helpers;
-            signal(run.finished);
-        });
-        if (!started) {
-            --run.helpers;
-            break;
-        }
+    for (int h = 0; h < helpers && startHelper(shared, work); ++h) {
     }
 
     bool completed = true;
@@ -142,9 +158,10 @@ bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const 
         run.allowed = limit(i + 1);
         signal(run.workable);
     }
+    // Helpers that are idle end in their own time: they hold the run, and begin no job now.
     run.stopped = true;
     signal(run.workable);
-    await(run.finished, [&run] { return run.helpers.load() == 0; });
+    await(run.finished, [&run] { return run.working.load() == 0; });
     return completed;
 }
 

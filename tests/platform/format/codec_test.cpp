@@ -948,6 +948,26 @@ private slots:
         n.text = QString(int(NoteCodec::kMaxParagraphs), QLatin1Char('\n'));
         QTest::newRow("too many paragraphs") << n;
     }
+    // Line feeds are counted at every offset within the words the count reads, beside bytes
+    // one bit away from a line feed (U+000B, and U+028A, whose UTF-8 ends in 0x8A): a text of
+    // as many paragraphs as allowed is written, and read back, and one more is refused.
+    void paragraphsAreCountedExactly() {
+        QString text;
+        for (int i = 0; i < NoteCodec::kMaxParagraphs - 1; ++i) {
+            text += QStringLiteral("\u028a\u000b").left(i % 3);
+            text += QLatin1Char('\n');
+        }
+        NoteContent n;
+        n.text = text;
+        const std::optional<QByteArray> bytes = NoteCodec::encode(n);
+        QVERIFY(bytes);
+        const std::optional<NoteContent> back = NoteCodec::decode(*bytes);
+        QVERIFY(back);
+        QCOMPARE(back->text, text);
+        n.text += QLatin1Char('\n');
+        QVERIFY(!NoteCodec::encode(n));
+    }
+
     // A note of revision 1 has no page width; the width chunk is ancillary, so a reader of
     // revision 1 keeps it and writes it back instead of refusing the note.
     void pageWidthIsAnAncillaryChunkOlderNotesLack() {
