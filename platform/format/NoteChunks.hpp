@@ -4,7 +4,6 @@
 
 #include <QByteArrayView>
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -63,17 +62,28 @@ inline std::int32_t unzigzag(std::uint32_t u) {
 // The paragraphs of UTF-8 text: one more than its line feeds, counted eight bytes at a time
 // (a byte by byte count takes longer than the rest of planning a large note). XOR turns each
 // line feed into a zero byte; the sum then sets the top bit of every byte that is not zero.
+// The marks are added up in the bytes of one word, which hold up to 255 each, and the bytes
+// summed only then: a bit count per word is a call where the processor's own is not assumed.
 inline std::int64_t paragraphs(QByteArrayView text) {
     constexpr std::uint64_t kLineFeeds = 0x0a0a0a0a0a0a0a0aull;
     constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    constexpr std::uint64_t kLowBytes = 0x00ff00ff00ff00ffull;
+    auto sumOfBytes = [](std::uint64_t v) {
+        v = (v & kLowBytes) + (v >> 8 & kLowBytes); // four sums of up to 510
+        return std::int64_t((v * 0x0001000100010001ull) >> 48);
+    };
     const char* p = text.data();
     const char* const end = p + text.size();
     std::int64_t n = 1;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t x = word ^ kLineFeeds;
-        n += std::popcount(~(((x & kLow7) + kLow7) | x | kLow7));
+    while (end - p >= 8) {
+        std::uint64_t marks = 0;
+        for (int words = 0; words < 255 && end - p >= 8; ++words, p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t x = word ^ kLineFeeds;
+            marks += ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
+        }
+        n += sumOfBytes(marks);
     }
     return n + std::count(p, end, '\n');
 }
