@@ -116,8 +116,10 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     if (r.failed() || pointBytes > left_ - r.consumed())
         return fail(DecodeError::BadChunkData);
     pointsInAll_ += points;
-    // Made from its fields in place: a stroke appended empty is zeroed whole first.
-    strokes_.emplace_back(std::vector<InkPoint>(), width, color, view);
+    Stroke& s = strokes_.emplace_back();
+    s.width = width;
+    s.color = color;
+    s.view = view;
     format_ = format;
     points_ = points;
     pointBytes_ = std::size_t(pointBytes);
