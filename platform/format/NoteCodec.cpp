@@ -249,8 +249,8 @@ constexpr std::size_t kPlanRange = 1024;
 
 // Plans every stroke and sums their bytes; false when one cannot be written or the note would
 // hold too many points. The ranges are independent, so they are taken on as they come, on
-// several threads when some stroke's points are to be checked: a sealed stroke takes a few
-// nanoseconds, less than waking a thread would.
+// several threads when the threads are awake already or some stroke's points are to be
+// checked: a sealed stroke takes a few nanoseconds, less than waking a thread would.
 bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, OrderedJobs& jobs,
                  std::int64_t& bytes) {
     plans.resize(strokes.size());
@@ -263,7 +263,7 @@ bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, Ord
                               std::min(strokes.size(), (r + 1) * kPlanRange));
     };
     bool writable = true;
-    if (allSealed) {
+    if (allSealed && !jobs.started()) {
         for (std::size_t r = 0; r < ranges && writable; ++r) {
             plan(r);
             writable = totals[r].writable;

@@ -159,6 +159,10 @@ void OrderedJobs::start() {
     }
 }
 
+bool OrderedJobs::started() const {
+    return crew_->started;
+}
+
 int OrderedJobs::maxThreads() {
     return pool().maxThreadCount() + 1;
 }

@@ -35,6 +35,7 @@ public:
     int threads() const { return threads_; }
     /// Takes the helper threads now, so that they wake while this thread does other work.
     void start();
+    bool started() const;
 
     /// Runs `count` jobs. Returns false when `consume` stopped the run; no more jobs are begun
     /// then, and it returns only once every job that was begun has ended.
