@@ -102,13 +102,17 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
 
 void CQuilleryView::Refresh() {
     pf::TreeControl& tree = treeControl();
-    tree.deleteAllItems();
+    // The old items' texts are kept for the scan: the names of entries that stayed are shared,
+    // so that a Refresh of an unchanged tree makes no string for them.
+    const pf::TreeOutline previous = tree.takeAllItems();
     // Every item is gone, so every entry is stale; the scan writes the entries anew.
     noteMap_.removeAll();
     scannedFolders_.clear();
     itemToSelect_ = {};
-    ScanFolder(rootPath_, {});
-    liveTree_->watch(scannedFolders_);
+    // What another program changes while the scan runs comes in as a live update.
+    const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
+    ScanFolder(rootPath_, {}, &previous);
+    liveTree_->watch(scannedFolders_, listedFrom);
     // The search index is brought up to date with the storage as the tree is.
     if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
         doc->Search()->sync(rootPath_);
@@ -142,15 +146,18 @@ void CQuilleryView::ShowNote(const QString& path) {
         sendHint(HINT_OPEN_NOTE);
 }
 
-bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent) {
+bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent,
+                               const pf::TreeOutline* previous) {
     const CQuilleryDoc* doc = GetDocument();
     Descent descent{scannedFolders_.idsAbove(folder), Storage::openFoldersAllowed(),
-                    doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString()};
-    return scanFolder(folder, DevicePath(folder).lastComponent(), parent, nullptr, descent);
+                    doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString(), previous};
+    return scanFolder(folder, nullptr, parent, nullptr,
+                      previous ? previous->top() : pf::TreeOutline::Item(), descent);
 }
 
-bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeItem parent,
-                               const pf::UniqueFd* above, Descent& descent) {
+bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self, TreeItem parent,
+                               const pf::UniqueFd* above, pf::TreeOutline::Item shown,
+                               Descent& descent) {
     CQuilleryDoc* doc = GetDocument();
     pf::TreeControl& tree = treeControl();
     const bool showAll = doc && doc->ShowAllFolders != 0;
@@ -161,9 +168,11 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
     // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
+    const std::span<const QString> known =
+        descent.previous ? descent.previous->childTexts(shown) : std::span<const QString>();
     const std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, name, &id, keep, IsNoteOrFolder)
-              : Storage::list(folder, &id, keep, IsNoteOrFolder);
+        above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known)
+              : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
     descent.idsAbove.insert(id);
@@ -173,7 +182,11 @@ bool CQuilleryView::scanFolder(const QString& folder, const QString& name, TreeI
         if (entry.kind == Storage::Kind::Folder) {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
-            if (scanFolder(path, entry.name, item, opened.isValid() ? &opened : nullptr, descent)) {
+            const pf::TreeOutline::Item inside =
+                entry.known >= 0 ? descent.previous->child(shown, std::uint32_t(entry.known))
+                                 : pf::TreeOutline::Item();
+            if (scanFolder(path, &entry, item, opened.isValid() ? &opened : nullptr, inside,
+                           descent)) {
                 noteMap_.set(item, path);
                 show = true;
             } else {
@@ -218,6 +231,7 @@ std::optional<TreeItem> CQuilleryView::itemOfFolder(const QString& folder) const
 
 void CQuilleryView::UpdateFolders(const QStringList& folders) {
     ++folderUpdates_;
+    const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
     const TreeItem keepSelect = itemToSelect_;
     for (const QString& changed : folders) {
         // A folder without an item (hidden for want of notes) is brought in through the
@@ -232,7 +246,7 @@ void CQuilleryView::UpdateFolders(const QStringList& folders) {
             syncChildren(folder, *item);
     }
     itemToSelect_ = keepSelect;
-    liveTree_->watch(scannedFolders_);
+    liveTree_->watch(scannedFolders_, listedFrom);
     emit storageChanged(folders);
 }
 

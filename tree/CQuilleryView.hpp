@@ -2,6 +2,7 @@
 
 #include "model/ScannedFolders.hpp"
 #include "platform/framework/TreeControlView.hpp"
+#include "platform/tree/TreeOutline.hpp"
 #include "tree/NoteMap.hpp"
 
 #include <QPoint>
@@ -57,8 +58,11 @@ public:
     void ShowNote(const QString& path);
     /// Adds the notes and folders of `folder` below `parent`, following links to folders but
     /// not one that leads back into a folder above; true when `folder` is to be shown (it holds a
-    /// note at some depth, or every folder is shown).
-    bool ScanFolder(const QString& folder, pf::TreeItem parent);
+    /// note at some depth, or every folder is shown). `previous`, when given, holds the texts
+    /// of the tree the scan replaces (its top level `folder`'s entries), which the new items
+    /// share wherever their names are the same.
+    bool ScanFolder(const QString& folder, pf::TreeItem parent,
+                    const pf::TreeOutline* previous = nullptr);
     /// The name pattern of the document expanded with `folderName` and the time now.
     QString FormatNoteName(const QString& folderName) const;
     /// Creates a uniquely named folder in the root folder and opens its label for editing.
@@ -128,14 +132,16 @@ private:
     void removeIfEmpty(pf::TreeItem item);
     /// What a scan carries from a folder down to the folders in it.
     struct Descent {
-        QSet<pf::Storage::FileId> idsAbove; ///< the entered folders above the one scanned
-        int openAllowed = 0;                ///< how many more folders it may hold open
-        QString activeName;                 ///< the last component of the open note's path
+        QSet<pf::Storage::FileId> idsAbove;        ///< the entered folders above the one scanned
+        int openAllowed = 0;                       ///< how many more folders it may hold open
+        QString activeName;                        ///< the last component of the open note's path
+        const pf::TreeOutline* previous = nullptr; ///< the texts of the tree being replaced
     };
-    /// ScanFolder of `folder`, whose last component is `name`, below the folder scanned first;
-    /// `above`, when given, holds the folder that holds `folder` open.
-    bool scanFolder(const QString& folder, const QString& name, pf::TreeItem parent,
-                    const pf::UniqueFd* above, Descent& descent);
+    /// ScanFolder of `folder`, which is `self` of the folder above when it is not the folder
+    /// scanned first; `above`, when given, holds the folder that holds `folder` open. `shown`
+    /// is the item of the tree being replaced that showed the same folder (none: no children).
+    bool scanFolder(const QString& folder, const pf::Storage::Entry* self, pf::TreeItem parent,
+                    const pf::UniqueFd* above, pf::TreeOutline::Item shown, Descent& descent);
 
     std::int32_t skipNextOpen_ = 0;
     pf::TreeItem itemToSelect_;

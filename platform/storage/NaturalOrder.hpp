@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 #include <string>
 
@@ -12,5 +13,7 @@ namespace pf {
 /// ordered by their own UTF-16 code units, so the order is total and the same every time.
 /// A listing makes each name's key once instead of folding it again at every comparison.
 void appendNaturalKey(QStringView name, std::u16string& key);
+/// The same for a name in Latin-1 (a host name all ASCII, read without decoding).
+void appendNaturalKey(QLatin1StringView name, std::u16string& key);
 
 } // namespace pf

@@ -14,9 +14,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace pf {
@@ -110,25 +113,43 @@ bool isDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// The device name of a host entry, or nullopt when no device path could name it
-// (refused characters, bytes that are not UTF-8, over-long names).
-std::optional<QString> deviceName(const char* name) {
+// How a host name can be a device name: its bytes are its characters, it needs decoding from
+// UTF-8, or no device path could name it (a backslash would read as a separator; any other
+// byte the host holds is kept).
+enum class HostForm { Ascii, Utf8, Refused };
+
+HostForm formOf(const char* name, std::size_t& length) {
     bool ascii = true;
-    std::size_t length = 0;
-    for (; name[length]; ++length) {
+    for (length = 0; name[length]; ++length) {
         const auto byte = static_cast<unsigned char>(name[length]);
-        // A backslash would read as a separator; any other byte the host holds is kept.
         if (byte == '\\')
-            return std::nullopt;
+            return HostForm::Refused;
         ascii = ascii && byte < 0x80;
     }
-    if (ascii)
-        return QString::fromLatin1(name, static_cast<qsizetype>(length));
+    return ascii ? HostForm::Ascii : HostForm::Utf8;
+}
+
+// The host name `name` of `length` bytes, not all ASCII, decoded; nullopt when it is not UTF-8.
+std::optional<QString> decodedName(const char* name, std::size_t length) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(QByteArrayView(name, static_cast<qsizetype>(length)));
     if (decoder.hasError())
         return std::nullopt;
     return decoded;
+}
+
+// The device name of a host entry, or nullopt when no device path could name it.
+std::optional<QString> deviceName(const char* name) {
+    std::size_t length = 0;
+    switch (formOf(name, length)) {
+    case HostForm::Ascii:
+        return QString::fromLatin1(name, static_cast<qsizetype>(length));
+    case HostForm::Utf8:
+        return decodedName(name, length);
+    case HostForm::Refused:
+        break;
+    }
+    return std::nullopt;
 }
 
 Storage::Kind kindOf(mode_t mode) {
@@ -284,9 +305,36 @@ std::optional<std::filesystem::path> Storage::hostPath(const QString& path) {
 
 namespace {
 
-// The entries of `listed`, which it empties, in natural order (each name's key made once), in a
-// list of their number.
-std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry>& listed) {
+// The entries of a folder as they are read, before they have their names: an ASCII name is
+// kept as its bytes, which make its sort key as they are and a string only once it is known
+// whether a known name can be shared instead.
+struct Unnamed {
+    std::vector<Storage::Entry> entries; ///< the names of ASCII entries still null
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ascii; ///< each one's bytes in `bytes`
+    std::string bytes;
+
+    void clear() {
+        entries.clear();
+        ascii.clear();
+        bytes.clear();
+    }
+    bool isAscii(std::size_t i) const { return entries[i].name.isNull(); }
+    QLatin1StringView asciiName(std::size_t i) const {
+        return QLatin1StringView(bytes.data() + ascii[i].first, qsizetype(ascii[i].second));
+    }
+    QAnyStringView nameOf(std::size_t i) const {
+        return isAscii(i) ? QAnyStringView(asciiName(i)) : QAnyStringView(entries[i].name);
+    }
+};
+
+// How far past the next known name a name is looked for: as far as names that went from a
+// folder since the known names were listed, in one place, may reach.
+constexpr std::size_t knownLookahead = 8;
+
+// The entries of `listed` in natural order (each name's key made once), in a list of their
+// number, each with its name: the known name it equals, else a string of its own. Both lists are
+// in natural order, so each name is looked for from where the last one was found.
+std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<const QString> known) {
     struct Keyed {
         std::uint32_t offset;
         std::uint32_t length;
@@ -297,9 +345,12 @@ std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry>& listed)
     thread_local std::vector<Keyed> keyed;
     keys.clear();
     keyed.clear();
-    for (std::uint32_t i = 0; i < listed.size(); ++i) {
+    for (std::uint32_t i = 0; i < listed.entries.size(); ++i) {
         const auto offset = static_cast<std::uint32_t>(keys.size());
-        appendNaturalKey(listed[i].name, keys);
+        if (listed.isAscii(i))
+            appendNaturalKey(listed.asciiName(i), keys);
+        else
+            appendNaturalKey(listed.entries[i].name, keys);
         keyed.push_back({offset, static_cast<std::uint32_t>(keys.size()) - offset, i});
     }
     const std::u16string_view all(keys);
@@ -307,12 +358,27 @@ std::vector<Storage::Entry> sortedNaturally(std::vector<Storage::Entry>& listed)
         if (const int byKey =
                 all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length)))
             return byKey < 0;
-        return QStringView(listed[a.index].name).compare(listed[b.index].name) < 0;
+        return QAnyStringView::compare(listed.nameOf(a.index), listed.nameOf(b.index)) < 0;
     });
     std::vector<Storage::Entry> sorted;
-    sorted.reserve(listed.size());
-    for (const Keyed& at : keyed)
-        sorted.push_back(std::move(listed[at.index]));
+    sorted.reserve(listed.entries.size());
+    std::size_t next = 0; // the known name after the last one found
+    for (const Keyed& at : keyed) {
+        Storage::Entry& entry = listed.entries[at.index];
+        const QAnyStringView name = listed.nameOf(at.index);
+        const std::size_t end = std::min(known.size(), next + knownLookahead);
+        for (std::size_t k = next; k < end; ++k) {
+            if (QAnyStringView::equal(name, known[k])) {
+                entry.name = known[k];
+                entry.known = static_cast<int>(k);
+                next = k + 1;
+                break;
+            }
+        }
+        if (entry.name.isNull())
+            entry.name = QString(listed.asciiName(at.index));
+        sorted.push_back(std::move(entry));
+    }
     listed.clear();
     return sorted;
 }
@@ -364,23 +430,52 @@ int countAllInside(int fd) {
     return count;
 }
 
+// True for the file systems whose listings give each entry's own inode number, the one its
+// status gives, with folders only ever below one folder and one device for the whole mount.
+// Others may not (a FUSE file system's numbers, an overlay's, a btrfs subvolume's device).
+bool listsTrueInodes(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
-// the same folder for listing the folders inside it.
-std::optional<std::vector<Storage::Entry>>
-listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::EntryFilter wanted) {
+// the same folder for listing the folders inside it. `known`, when given, is the folder's id,
+// found by the listing it was an entry of.
+std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage::FileId* known,
+                                                      Storage::FileId* listed, UniqueFd* keepOpen,
+                                                      Storage::EntryFilter wanted,
+                                                      std::span<const QString> knownNames) {
     if (!fd.isValid()) {
         fail();
         return std::nullopt;
     }
-    struct stat self {};
-    if (listed && ::fstat(fd.get(), &self) == 0)
-        *listed = {static_cast<std::uint64_t>(self.st_dev),
-                   static_cast<std::uint64_t>(self.st_ino)};
+    // The folders inside are given their ids (this folder's device, their inode) for listing
+    // them inside this one kept open, only where the listing's inode numbers are the true
+    // ones; a known folder's file system is.
+    Storage::FileId self;
+    bool trueInodes = known != nullptr;
+    if (known) {
+        self = *known;
+    } else if (struct stat st{}; listed && ::fstat(fd.get(), &st) == 0) {
+        self = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        trueInodes = keepOpen && listsTrueInodes(fd.get());
+    }
+    if (listed && self != Storage::FileId{})
+        *listed = self;
     // Read with getdents64 on the descriptor itself, which then stays open for keepOpen: no
     // duplicate, no directory stream with its own checks.
     // Gathered in a list kept from listing to listing, so that only the sorted one, made at its
     // size, is allocated.
-    thread_local std::vector<Storage::Entry> entries;
+    thread_local Unnamed entries;
     entries.clear();
     alignas(dirent64) char buffer[32 * 1024];
     const bool read = forEachEntry(fd.get(), buffer, sizeof buffer, [&](const dirent64& entry) {
@@ -390,11 +485,22 @@ listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::En
         classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
         if (wanted && !wanted(entry.d_name, listedEntry.kind))
             return;
-        std::optional<QString> name = deviceName(entry.d_name);
-        if (!name)
+        std::size_t length = 0;
+        const HostForm form = formOf(entry.d_name, length);
+        if (form == HostForm::Refused)
             return;
-        listedEntry.name = std::move(*name);
-        entries.push_back(std::move(listedEntry));
+        if (form == HostForm::Utf8) {
+            std::optional<QString> name = decodedName(entry.d_name, length);
+            if (!name)
+                return;
+            listedEntry.name = std::move(*name);
+        }
+        entries.ascii.emplace_back(static_cast<std::uint32_t>(entries.bytes.size()),
+                                   static_cast<std::uint32_t>(length));
+        entries.bytes.append(entry.d_name, form == HostForm::Ascii ? length : 0);
+        if (trueInodes && listedEntry.kind == Storage::Kind::Folder && !listedEntry.link)
+            listedEntry.id = {self.device, static_cast<std::uint64_t>(entry.d_ino)};
+        entries.entries.push_back(std::move(listedEntry));
     });
     if (!read) {
         fail();
@@ -403,17 +509,18 @@ listOpened(UniqueFd fd, Storage::FileId* listed, UniqueFd* keepOpen, Storage::En
     if (keepOpen)
         *keepOpen = std::move(fd);
     succeed();
-    return sortedNaturally(entries);
+    return sortedNaturally(entries, knownNames);
 }
 
 } // namespace
 
 std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed,
-                                                         UniqueFd* keepOpen, EntryFilter wanted) {
+                                                         UniqueFd* keepOpen, EntryFilter wanted,
+                                                         std::span<const QString> known) {
     const std::optional<StoragePath> parsed = parse(folder);
     if (!parsed)
         return std::nullopt;
-    return listOpened(parsed->openFolder(), listed, keepOpen, wanted);
+    return listOpened(parsed->openFolder(), nullptr, listed, keepOpen, wanted, known);
 }
 
 int Storage::unlistedEntries(const QString& folder) {
@@ -442,13 +549,12 @@ int Storage::openFoldersAllowed() {
     return int(std::clamp<rlim_t>(limit.rlim_cur, 256, 1 << 20) - 192);
 }
 
-std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& parent,
-                                                               const QString& name, FileId* listed,
-                                                               UniqueFd* keepOpen,
-                                                               EntryFilter wanted) {
+std::optional<std::vector<Storage::Entry>>
+Storage::listInside(const UniqueFd& parent, const Entry& entry, FileId* listed, UniqueFd* keepOpen,
+                    EntryFilter wanted, std::span<const QString> known) {
     // Any name a device path may hold, as list() takes it: folders made on other machines
     // ("Meeting 10:30") are listed too.
-    if (!isHostName(name)) {
+    if (!isHostName(entry.name)) {
         fail(EINVAL);
         return std::nullopt;
     }
@@ -456,11 +562,23 @@ std::optional<std::vector<Storage::Entry>> Storage::listInside(const UniqueFd& p
     // at most 255 UTF-16 units): a scan lists thousands of folders.
     char hostName[3 * maxNameBytes + 1];
     QStringEncoder toUtf8(QStringEncoder::Utf8);
-    *toUtf8.appendToBuffer(hostName, name) = '\0';
+    *toUtf8.appendToBuffer(hostName, entry.name) = '\0';
+    // A folder of its own stays the folder the listing found only if it is still no link and
+    // no mount was put on it since: then it is the id the listing gave. Anything else (a
+    // kernel without openat2 too) is opened as a path's folders are, and its status read.
+    if (entry.id != FileId{}) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        UniqueFd fd(
+            static_cast<int>(::syscall(SYS_openat2, parent.get(), hostName, &how, sizeof how)));
+        if (fd.isValid())
+            return listOpened(std::move(fd), &entry.id, listed, keepOpen, wanted, known);
+    }
     // Followed if a link, as opening a path's folders follows them.
     return listOpened(
-        UniqueFd(::openat(parent.get(), hostName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), listed,
-        keepOpen, wanted);
+        UniqueFd(::openat(parent.get(), hostName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), nullptr,
+        listed, keepOpen, wanted, known);
 }
 
 bool Storage::exists(const QString& path) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -54,6 +55,13 @@ public:
         /// For a link, the kind of what it leads to; a dangling or looping link is Other.
         Kind kind;
         bool link = false;
+        /// For a folder of its own (not a link) of a listing that gave its folder's id and kept
+        /// it open, on a file system whose listings give the true inode numbers: which folder
+        /// it is, as the listing read it. Zero otherwise. listInside() takes it instead of
+        /// asking again.
+        FileId id;
+        /// Which of the known names given to the listing the name is (and shares), or -1.
+        int known = -1;
     };
     /// Which entries a listing keeps, told by the host name (UTF-8) and the kind: a scan that
     /// shows only some entries makes no names for the others.
@@ -73,25 +81,30 @@ public:
     /// The entries of a folder in natural order (see appendNaturalKey), the same on every
     /// listing; the storage's temporary files are left out, and, with `wanted`, the entries it
     /// refuses. `listed`, when given, receives which folder was listed, so that a scan can
-    /// tell a link back into a folder it is in.
+    /// tell a link back into a folder it is in. `known` are names the caller holds, in natural
+    /// order (an earlier listing's): an entry of the same name shares the caller's string.
     static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
                                                   UniqueFd* keepOpen = nullptr,
-                                                  EntryFilter wanted = nullptr);
+                                                  EntryFilter wanted = nullptr,
+                                                  std::span<const QString> known = {});
     /// How many entries of `folder` list() leaves out because no device path can name them
     /// (bytes that are not UTF-8, a backslash), counting for such a folder what it holds all
     /// the way down instead; a link is one entry, never followed. 0 when nothing can be read.
     static int unlistedEntries(const QString& folder);
-    /// Lists the folder `name` inside the folder `parent` holds open (as `keepOpen` of a
-    /// listing gives it), without walking down from the storage root again: a scan of a
-    /// whole tree stays linear in its depth. `name` is one component of a device path; a link
-    /// is followed as list() follows it.
     /// How many folders a scan may hold open at once (as keepOpen gives them): most of the
     /// descriptors the process may have, leaving room for everything else it opens.
     static int openFoldersAllowed();
-    static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const QString& name,
+    /// Lists the folder `entry` (an entry of the listing of the folder `parent` holds open, as
+    /// `keepOpen` gives it), without walking down from the storage root again: a scan of a
+    /// whole tree stays linear in its depth. A link is followed as list() follows it. A folder
+    /// of its own whose id the listing gave is opened without following anything or crossing
+    /// into another mount, and `listed` is that id, with no status read: the folder is the
+    /// one listed, and only a link or a mount can lead back into a folder above.
+    static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const Entry& entry,
                                                         FileId* listed = nullptr,
                                                         UniqueFd* keepOpen = nullptr,
-                                                        EntryFilter wanted = nullptr);
+                                                        EntryFilter wanted = nullptr,
+                                                        std::span<const QString> known = {});
     /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.

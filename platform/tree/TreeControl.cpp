@@ -113,10 +113,14 @@ bool TreeControl::deleteItem(TreeItem item) {
 }
 
 void TreeControl::deleteAllItems() {
+    takeAllItems();
+}
+
+TreeOutline TreeControl::takeAllItems() {
     closeEditor();
     cancelTapEdit();
     selected_ = {};
-    model_->clear();
+    return model_->takeOutline();
 }
 
 bool TreeControl::setItemText(TreeItem item, const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "platform/tree/TreeControlHandler.hpp"
 #include "platform/tree/TreeItem.hpp"
+#include "platform/tree/TreeOutline.hpp"
 #include "platform/tree/TreeStyle.hpp"
 
 #include <QPointer>
@@ -55,6 +56,8 @@ public:
     bool deleteItem(TreeItem item);
     /// Removes every item; nothing is selected afterwards.
     void deleteAllItems();
+    /// deleteAllItems(), handing back the texts the items had, for a rebuild to share.
+    TreeOutline takeAllItems();
 
     bool setItemText(TreeItem item, const QString& text);
     /// The item's text; empty for an item that is not in the tree.

@@ -113,6 +113,21 @@ void TreeModel::clear() {
         endResetModel();
 }
 
+TreeOutline TreeModel::takeOutline() {
+    // Level by level: the slots in the order the outline lists them, each node's children
+    // added after everything before them.
+    std::vector<std::uint32_t> order(root()->children.begin(), root()->children.end());
+    order.reserve(static_cast<std::size_t>(count_));
+    TreeOutline outline(root()->children.size(), static_cast<std::size_t>(count_));
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        Node& node = nodes_[order[at]];
+        order.insert(order.end(), node.children.begin(), node.children.end());
+        outline.add(std::move(node.text), node.children.size());
+    }
+    clear();
+    return outline;
+}
+
 void TreeModel::trim() {
     if (freed_.empty())
         nodes_.resize(next_);

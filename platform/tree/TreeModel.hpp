@@ -3,6 +3,7 @@
 #include "platform/tree/SlotArray.hpp"
 #include "platform/tree/SlotList.hpp"
 #include "platform/tree/TreeItem.hpp"
+#include "platform/tree/TreeOutline.hpp"
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -59,6 +60,8 @@ public:
     void remove(Node* node);
     /// Removes every node.
     void clear();
+    /// Removes every node, handing their texts back.
+    TreeOutline takeOutline();
     void setText(Node* node, const QString& text);
     void setStateImage(Node* node, int index);
 

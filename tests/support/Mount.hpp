@@ -20,9 +20,11 @@ public:
     }
     /// `folder` bound onto itself: a mount point, which the system refuses to move or remove,
     /// and a binding that can be made read-only on its own.
-    static Mount bind(const std::filesystem::path& folder) {
-        return Mount(folder,
-                     ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0);
+    static Mount bind(const std::filesystem::path& folder) { return bind(folder, folder); }
+    /// The folder `from` shown at `onto` as well, which it covers: what a listing of the folder
+    /// that holds `onto` cannot tell.
+    static Mount bind(const std::filesystem::path& from, const std::filesystem::path& onto) {
+        return Mount(onto, ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0);
     }
 
     /// Nothing mounted.

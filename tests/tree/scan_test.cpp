@@ -2,9 +2,11 @@
 #include "TreeFixture.hpp"
 
 #include "app/Hints.hpp"
+#include "model/DevicePath.hpp"
 #include "model/IsNote.hpp"
 #include "platform/framework/ImageList.hpp"
 #include "search/NoteSearch.hpp"
+#include "tests/support/Mount.hpp"
 
 #include <QScopeGuard>
 #include <filesystem>
@@ -238,6 +240,54 @@ private slots:
         QCOMPARE(f.shape(), shape);
         QCOMPARE(f.view().noteMap().lookup(f.at("Linked\\x.pwi")),
                  TreeFixture::Root + "\\Linked\\x.pwi");
+    }
+
+    void aRefreshSharesTheNamesOfTheEntriesThatStayed() {
+        // Items of entries that are still there take the old items' strings, the same ones;
+        // entries added, and those after them, still find theirs.
+        TreeFixture f;
+        const QString root = TreeFixture::Root;
+        for (const char* name :
+             {"A\\n1.pwi", "A\\n2.pwi", "A\\n3.pwi", "B\\x.pwi", "c.pwi", "Über\\ü.pwi", "e.pwi"})
+            f.device.writeFile(root + "\\" + QString::fromUtf8(name));
+        f.start();
+        QHash<QString, QString> before; // path: the item's text, held so its room is not reused
+        f.forEach({}, [&](TreeItem at) {
+            before.insert(*f.view().noteMap().lookup(at), f.tree().itemText(at));
+        });
+        f.device.writeFile(root + "\\A\\n0.pwi");
+        f.device.writeFile(root + "\\d.pwi");
+        std::filesystem::remove(f.device.host(root + "\\A\\n2.pwi"));
+        std::filesystem::remove(f.device.host(root + "\\B\\x.pwi"));
+        f.view().Refresh();
+        QCOMPARE(f.shape(), QString::fromUtf8("A:2{n0.pwi:3 n1.pwi:3 n3.pwi:3} c.pwi:3 d.pwi:3 "
+                                              "e.pwi:3 Über:2{ü.pwi:3}"));
+        int shared = 0;
+        f.forEach({}, [&](TreeItem at) {
+            const QString path = *f.view().noteMap().lookup(at);
+            const QString text = f.tree().itemText(at);
+            QCOMPARE(text, DevicePath(path).lastComponent());
+            if (before.contains(path)) {
+                QCOMPARE(text.constData(), before.value(path).constData());
+                ++shared;
+            }
+        });
+        QCOMPARE(shared, 7);
+    }
+
+    void aMountOfAFolderAboveIsNotEntered() {
+        // A folder of its own with the root folder mounted on it leads back as a link would.
+        TreeFixture f;
+        f.device.writeFile(TreeFixture::Root + "\\top.pwi");
+        f.device.writeFile(TreeFixture::Root + "\\A\\n.pwi");
+        std::filesystem::create_directory(f.device.host(TreeFixture::Root + "\\A\\up"));
+        const testing_support::Mount loop = testing_support::Mount::bind(
+            f.device.host(TreeFixture::Root), f.device.host(TreeFixture::Root + "\\A\\up"));
+        if (!loop.isActive())
+            QSKIP("no right to mount here");
+        f.doc.ShowAllFolders = true;
+        f.start();
+        QCOMPARE(f.shape(), QStringLiteral("A:2{n.pwi:3 up:2} top.pwi:3"));
     }
 
     void siblingsFollowTheStoragesNaturalOrder() {

@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 using pf::Storage;
 using testing_support::TempDevice;
@@ -78,6 +81,8 @@ private slots:
     void listFailures();
     void namesFromOtherMachinesAreOpenedAndSavedButNeverMade();
     void listInsideAnOpenFolderListsAsThePathDoes();
+    void listInsideKnowsAFolderOfItsOwnByItsListing_data();
+    void listInsideKnowsAFolderOfItsOwnByItsListing();
     void existsAndIsFolder();
     void createFolder();
 
@@ -352,30 +357,84 @@ void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
     fs::create_directory_symlink(host("\\f\\sub"), host(QString::fromUtf8("\\f\\Über")));
     device_->writeFile("\\f\\note.pwi");
     pf::UniqueFd f, sub;
-    QVERIFY(Storage::list("\\f", nullptr, &f));
+    const auto inF = Storage::list("\\f", nullptr, &f);
+    QVERIFY(inF);
     QVERIFY(f.isValid());
+    const auto entryOf = [&](const QString& name) {
+        const auto at = std::find_if(inF->begin(), inF->end(), [&](const Storage::Entry& entry) {
+            return entry.name == name;
+        });
+        return at == inF->end() ? Storage::Entry{name, Storage::Kind::Folder} : *at;
+    };
     // A link is followed; a name made on another machine is listed as its path is.
     for (const QString& name : {QStringLiteral("sub"), QStringLiteral("toSub"),
                                 QStringLiteral("Made at 10:30"), QString::fromUtf8("Über")}) {
         Storage::FileId byPath, inside;
         const auto expected = Storage::list("\\f\\" + name, &byPath);
-        const auto listed = Storage::listInside(f, name, &inside, &sub);
+        const auto listed = Storage::listInside(f, entryOf(name), &inside, &sub);
         QVERIFY(expected && listed);
         QCOMPARE(kindsOf(*listed), kindsOf(*expected));
         QCOMPARE(inside, byPath);
         // The folder it holds open lists its own folders in turn.
-        const auto deeper = Storage::listInside(sub, "deeper");
+        const auto deeper =
+            Storage::listInside(sub, Storage::Entry{"deeper", Storage::Kind::Folder});
         QVERIFY(deeper);
         QCOMPARE(kindsOf(*deeper), (Kinds{{"b.pwi", Storage::Kind::File}}));
     }
-    QVERIFY(!Storage::listInside(f, "missing"));
+    QVERIFY(!Storage::listInside(f, entryOf("missing")));
     QCOMPARE(Storage::lastError(), ENOENT);
-    QVERIFY(!Storage::listInside(f, "note.pwi"));
+    QVERIFY(!Storage::listInside(f, entryOf("note.pwi")));
     QCOMPARE(Storage::lastError(), ENOTDIR);
     for (const QString refused : {"..", "a\\b", "", "a/b"}) {
-        QVERIFY(!Storage::listInside(f, refused));
+        QVERIFY(!Storage::listInside(f, Storage::Entry{refused, Storage::Kind::Folder}));
         QCOMPARE(Storage::lastError(), EINVAL);
     }
+}
+
+void StorageTest::listInsideKnowsAFolderOfItsOwnByItsListing_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << "";
+    QTest::newRow("a mount put on it") << "mount";
+    QTest::newRow("replaced by a link") << "link";
+}
+
+void StorageTest::listInsideKnowsAFolderOfItsOwnByItsListing() {
+    // A listing gives the id of a folder of its own and none of a link; listing inside takes
+    // that id only while the entry is still that folder, else it reads what is there now.
+    QFETCH(QString, change);
+    device_->writeFile("\\f\\sub\\a.pwi");
+    device_->writeFile("\\other\\b.pwi");
+    fs::create_directory_symlink(host("\\other"), host("\\f\\link"));
+    pf::UniqueFd f;
+    Storage::FileId fId;
+    const auto inF = Storage::list("\\f", &fId, &f);
+    QVERIFY(inF && inF->size() == 2);
+    const Storage::Entry& link = (*inF)[0];
+    const Storage::Entry& sub = (*inF)[1];
+    QCOMPARE(sub.name, QStringLiteral("sub"));
+    QCOMPARE(link.id, Storage::FileId{});
+    struct statfs fs {};
+    QCOMPARE(::statfs(host("\\f").c_str(), &fs), 0);
+    if (fs.f_type != EXT4_SUPER_MAGIC && fs.f_type != TMPFS_MAGIC && fs.f_type != XFS_SUPER_MAGIC)
+        QSKIP("the device lies on a file system whose listings are not taken for ids");
+    QCOMPARE(sub.id, Storage::stamp("\\f\\sub")->id);
+    QCOMPARE(sub.id.device, fId.device);
+
+    std::optional<testing_support::Mount> mounted;
+    if (change == "mount") {
+        mounted.emplace(testing_support::Mount::bind(host("\\other"), host("\\f\\sub")));
+        if (!mounted->isActive())
+            QSKIP("no right to mount here");
+    } else if (change == "link") {
+        fs::remove_all(host("\\f\\sub"));
+        fs::create_directory_symlink(host("\\other"), host("\\f\\sub"));
+    }
+    Storage::FileId listed;
+    const auto inside = Storage::listInside(f, sub, &listed);
+    QVERIFY(inside);
+    const Kinds expected{{change.isEmpty() ? "a.pwi" : "b.pwi", Storage::Kind::File}};
+    QCOMPARE(kindsOf(*inside), expected);
+    QCOMPARE(listed, change.isEmpty() ? sub.id : Storage::stamp("\\other")->id);
 }
 
 void StorageTest::existsAndIsFolder() {

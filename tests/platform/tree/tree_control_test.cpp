@@ -231,6 +231,25 @@ private slots:
         QCOMPARE(tree->hitTest(tree->itemRect(na2).center()), na2);
     }
 
+    void takingAllItemsHandsBackTheirTextsByParent() {
+        tree->selectItem(a2x);
+        const pf::TreeOutline outline = tree->takeAllItems();
+        QCOMPARE(tree->itemCount(), 0);
+        QCOMPARE(tree->selectedItem(), TreeItem());
+        QVERIFY(!tree->contains(a2x));
+        const auto texts = [&](pf::TreeOutline::Item item) {
+            const std::span<const QString> children = outline.childTexts(item);
+            return QStringList(children.begin(), children.end());
+        };
+        const pf::TreeOutline::Item top = outline.top();
+        QCOMPARE(outline.size(), std::size_t(6));
+        QCOMPARE(texts(top), QStringList({"a", "b", "c"}));
+        QCOMPARE(texts(outline.child(top, 0)), QStringList({"a1", "a2"}));
+        QCOMPARE(texts(outline.child(outline.child(top, 0), 1)), QStringList{"a2x"});
+        QCOMPARE(texts(outline.child(outline.child(top, 0), 0)), QStringList());
+        QCOMPARE(texts(outline.child(top, 2)), QStringList());
+    }
+
     void stateImagesAreKeptPerItem() {
         QCOMPARE(tree->stateImage(b), 0);
         QVERIFY(tree->setStateImage(b, 3));
