@@ -1,5 +1,6 @@
-// Every dialog and message the program shows, at the desktop fonts Linux desktops use: each
-// label, check box, radio button, button and group title has room for its whole text.
+// Every dialog and message the program shows, at the desktop fonts Linux desktops use (and, run
+// again by CTest, at a device pixel ratio of 2): each label, check box, radio button, button
+// and group title has room for its whole text.
 #include "dialogs/CAboutDlg.hpp"
 #include "dialogs/COptionsDlg.hpp"
 #include "platform/prompts/DeviceFileDialog.hpp"
@@ -203,7 +204,6 @@ private slots:
         if (points > 0)
             font.setPointSize(points);
         QApplication::setFont(font);
-        QVERIFY(qFuzzyCompare(qApp->devicePixelRatio(), 1.0));
 
         QStringList cut;
         int texts = 0;
@@ -213,7 +213,10 @@ private slots:
             cut = cutOffTexts(shown);
         });
         QVERIFY2(texts > 0, "the dialog was not looked at");
-        QVERIFY2(cut.isEmpty(), qPrintable(dialog + QStringLiteral(": ") + cut.join(u", ")));
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 at ratio %2: %3")
+                                               .arg(dialog)
+                                               .arg(qApp->devicePixelRatio())
+                                               .arg(cut.join(u", "))));
     }
 };
 
