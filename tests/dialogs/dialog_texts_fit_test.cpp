@@ -3,6 +3,7 @@
 // and group title has room for its whole text.
 #include "dialogs/CAboutDlg.hpp"
 #include "dialogs/COptionsDlg.hpp"
+#include "find/FindBar.hpp"
 #include "platform/prompts/DeviceFileDialog.hpp"
 #include "platform/prompts/InteractivePrompts.hpp"
 #include "tests/support/ScriptedPrompts.hpp"
@@ -149,6 +150,18 @@ const std::map<QString, std::function<void(const Look&)>>& dialogs() {
              dialog.setFolder(QStringLiteral("\\My Documents"));
              dialog.show();
              look(dialog);
+         }},
+        {QStringLiteral("Find"),
+         [](const Look& look) {
+             // The strip above the tree, at the least width its layout lets the tree give it.
+             QWidget tree;
+             auto* bar = new FindBar(&tree);
+             bar->showField(true);
+             bar->showUnreadable(1234);
+             tree.resize(bar->minimumSizeHint());
+             bar->resize(bar->minimumSizeHint());
+             tree.show();
+             look(*bar);
          }},
         {QStringLiteral("question"),
          [](const Look& look) {
