@@ -657,6 +657,25 @@ private slots:
         QVERIFY2(held < 16 * bytes.size(), qPrintable(QString::number(held)));
     }
 
+    // A note of many pieces whose damage comes only in its last piece, after its strokes were
+    // decoded: stream-in gives nothing of it, and says the bytes are no note.
+    void damageInTheLastPieceRefusesTheWholeStream() {
+        NoteContent note = manyStrokes(3000);
+        note.text = QString(5000, QChar(0x263A));
+        QByteArray bytes = *NoteCodec::encode(note);
+        QVERIFY(bytes.size() > 4 * 65536);
+        for (const qsizetype at : {bytes.size() - 20, bytes.size() - 1}) { // a point, TAIL's CRC
+            QByteArray damaged = bytes;
+            damaged[at] = char(damaged[at] ^ 0x01);
+            Pipe pipe{damaged};
+            pipe.step = 4096;
+            EditStream s = pipe.reader();
+            QVERIFY(!readFromStream(s));
+            QCOMPARE(s.error, quint32(StreamNotANote));
+            QCOMPARE(pipe.at, damaged.size()); // read to the end all the same
+        }
+    }
+
     // A stream that never ends stops at the size limit instead of eating all memory.
     void endlessStreamStopsAtTheLimit() {
         qint64 delivered = 0;
