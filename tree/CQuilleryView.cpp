@@ -107,9 +107,10 @@ void CQuilleryView::Refresh() {
     const pf::TreeOutline previous = tree.takeAllItems();
     // Every item is gone, so every entry is stale; the scan writes the entries anew.
     noteMap_.removeAll();
-    scannedFolders_.clear();
+    scannedFolders_.startRescan();
     itemToSelect_ = {};
     ScanFolder(rootPath_, {}, &previous);
+    scannedFolders_.finishRescan();
     liveTree_->watch(scannedFolders_);
     // The search index is brought up to date with the storage as the tree is.
     if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
