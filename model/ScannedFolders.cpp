@@ -2,6 +2,7 @@
 
 #include "model/DevicePath.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -31,21 +32,21 @@ bool ScannedFolders::enter(const QString& folder, pf::Storage::FileId id) {
     return enterBelow(folder, id, idsAbove(folder));
 }
 
-QSet<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder) const {
-    QSet<pf::Storage::FileId> above;
+std::vector<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder) const {
+    std::vector<pf::Storage::FileId> above;
     for (QString path = parentOf(folder);;) {
         const auto it = ids_.constFind(path);
         // A folder a rescan has not entered again is not above anything yet.
         if (it == ids_.constEnd() || it->scan != scan_)
             return above;
-        above.insert(it->id);
+        above.push_back(it->id);
         path = parentOf(path);
     }
 }
 
 bool ScannedFolders::enterBelow(const QString& folder, pf::Storage::FileId id,
-                                const QSet<pf::Storage::FileId>& above) {
-    if (above.contains(id))
+                                std::span<const pf::Storage::FileId> above) {
+    if (std::find(above.begin(), above.end(), id) != above.end())
         return false;
     const auto it = ids_.find(folder);
     if (it == ids_.end()) {

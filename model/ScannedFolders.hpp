@@ -3,10 +3,11 @@
 #include "platform/storage/Storage.hpp"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 /// The folders a scan of the tree entered, shown or not, with which folder of the file system
 /// each one is. A link that leads back into a folder above it (a cycle) is not entered, so no
@@ -19,11 +20,12 @@ public:
     /// `folder` leads back into a folder above it that the scan entered.
     bool enter(const QString& folder, pf::Storage::FileId id);
     /// The ids of the entered folders above `folder`, up to the first one not entered: what
-    /// enter() compares `folder` with. A scan going down gathers them once at its start.
-    QSet<pf::Storage::FileId> idsAbove(const QString& folder) const;
+    /// enter() compares `folder` with. A scan going down gathers them once at its start and
+    /// adds each folder it enters while it is inside (a few, looked through one by one).
+    std::vector<pf::Storage::FileId> idsAbove(const QString& folder) const;
     /// enter() with those ids known: records `folder` as `id` unless `id` is among `above`.
     bool enterBelow(const QString& folder, pf::Storage::FileId id,
-                    const QSet<pf::Storage::FileId>& above);
+                    std::span<const pf::Storage::FileId> above);
     /// Starts a scan that enters every folder anew (a Refresh): the folders it does not enter
     /// again are forgotten by finishRescan(). Until then they stay, though no longer above
     /// anything, so that a scan of folders that did not change adds nothing and removes nothing.

@@ -174,7 +174,7 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
               : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
-    descent.idsAbove.insert(id);
+    descent.idsAbove.push_back(id);
     --descent.openAllowed;
     bool show = false;
     for (const Storage::Entry& entry : *entries) {
@@ -202,7 +202,7 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
         }
     }
     ++descent.openAllowed;
-    descent.idsAbove.remove(id);
+    descent.idsAbove.pop_back();
     return showAll || show;
 }
 

@@ -119,10 +119,10 @@ bool isDot(const char* name) {
 // byte the host holds is kept).
 enum class HostForm { Ascii, Utf8, Refused };
 
-HostForm formOf(const char* name, std::size_t& length) {
+HostForm formOf(std::string_view name) {
     bool ascii = true;
-    for (length = 0; name[length]; ++length) {
-        const auto byte = static_cast<unsigned char>(name[length]);
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte == '\\')
             return HostForm::Refused;
         ascii = ascii && byte < 0x80;
@@ -141,12 +141,12 @@ std::optional<QString> decodedName(const char* name, std::size_t length) {
 
 // The device name of a host entry, or nullopt when no device path could name it.
 std::optional<QString> deviceName(const char* name) {
-    std::size_t length = 0;
-    switch (formOf(name, length)) {
+    const std::string_view host(name);
+    switch (formOf(host)) {
     case HostForm::Ascii:
-        return QString::fromLatin1(name, static_cast<qsizetype>(length));
+        return QString::fromLatin1(name, static_cast<qsizetype>(host.size()));
     case HostForm::Utf8:
-        return decodedName(name, length);
+        return decodedName(name, host.size());
     case HostForm::Refused:
         break;
     }
@@ -493,14 +493,16 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage
     const bool read = forEachEntry(
         fd.get(), buffer, sizeof buffer,
         [&](const dirent64& entry) {
-            if (AtomicFile::isTemporaryName(entry.d_name))
+            // The name's length found once for every test of it.
+            const std::string_view host(entry.d_name);
+            if (AtomicFile::isTemporaryName(host))
                 return;
             Storage::Entry listedEntry{QString(), Storage::Kind::Other};
             classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
-            if (wanted && !wanted(entry.d_name, listedEntry.kind))
+            if (wanted && !wanted(host, listedEntry.kind))
                 return;
-            std::size_t length = 0;
-            const HostForm form = formOf(entry.d_name, length);
+            const std::size_t length = host.size();
+            const HostForm form = formOf(host);
             if (form == HostForm::Refused)
                 return;
             if (form == HostForm::Utf8) {
