@@ -169,7 +169,7 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
     const std::span<const QString> known =
         descent.previous ? descent.previous->childTexts(shown) : std::span<const QString>();
-    const std::optional<std::vector<Storage::Entry>> entries =
+    std::optional<std::vector<Storage::Entry>> entries =
         above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known)
               : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
@@ -177,7 +177,7 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
     descent.idsAbove.push_back(id);
     --descent.openAllowed;
     bool show = false;
-    for (const Storage::Entry& entry : *entries) {
+    for (Storage::Entry& entry : *entries) {
         if (entry.kind == Storage::Kind::Folder) {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
@@ -193,11 +193,12 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
             }
         } else {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_NOTE);
-            // The path is made only for a note named as the open one.
-            if (entry.name == descent.activeName &&
+            // The path is made only for a note named as the open one (the names compared for
+            // equality alone, not for their order).
+            if (QStringView(entry.name) == QStringView(descent.activeName) &&
                 doc->ActiveFileName == DevicePath(folder).child(entry.name).toString())
                 itemToSelect_ = item;
-            noteMap_.set(item, folder, entry.name);
+            noteMap_.set(item, folder, std::move(entry.name)); // the listing's last use of it
             show = true;
         }
     }
