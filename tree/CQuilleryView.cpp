@@ -109,9 +109,11 @@ void CQuilleryView::Refresh() {
     noteMap_.removeAll();
     scannedFolders_.startRescan();
     itemToSelect_ = {};
+    // What another program changes while the scan runs comes in as a live update.
+    const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
     ScanFolder(rootPath_, {}, &previous);
     scannedFolders_.finishRescan();
-    liveTree_->watch(scannedFolders_);
+    liveTree_->watch(scannedFolders_, listedFrom);
     // The search index is brought up to date with the storage as the tree is.
     if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
         doc->Search()->sync(rootPath_);
@@ -231,6 +233,7 @@ std::optional<TreeItem> CQuilleryView::itemOfFolder(const QString& folder) const
 
 void CQuilleryView::UpdateFolders(const QStringList& folders) {
     ++folderUpdates_;
+    const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
     const TreeItem keepSelect = itemToSelect_;
     for (const QString& changed : folders) {
         // A folder without an item (hidden for want of notes) is brought in through the
@@ -245,7 +248,7 @@ void CQuilleryView::UpdateFolders(const QStringList& folders) {
             syncChildren(folder, *item);
     }
     itemToSelect_ = keepSelect;
-    liveTree_->watch(scannedFolders_);
+    liveTree_->watch(scannedFolders_, listedFrom);
     emit storageChanged(folders);
 }
 

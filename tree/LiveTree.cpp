@@ -9,7 +9,7 @@ LiveTree::LiveTree(std::function<bool()> canUpdate, QObject* parent)
     connect(&watcher_, &pf::FolderWatcher::folderChanged, this, &LiveTree::changed);
 }
 
-void LiveTree::watch(const ScannedFolders& folders) {
+void LiveTree::watch(const ScannedFolders& folders, std::int64_t listedFrom) {
     const bool same = folders.revision() == watchedRevision_ && !watcher_.lostWatch();
     watchedRevision_ = folders.revision();
     if (same)
@@ -18,7 +18,7 @@ void LiveTree::watch(const ScannedFolders& folders) {
     watched.reserve(static_cast<std::size_t>(folders.size()));
     for (const QString& path : folders.paths())
         watched.push_back({path, *folders.idOf(path)});
-    watcher_.setFolders(std::move(watched));
+    watcher_.setFolders(std::move(watched), listedFrom);
 }
 
 void LiveTree::changed(const QString& folder) {

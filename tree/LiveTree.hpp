@@ -28,8 +28,10 @@ public:
     explicit LiveTree(std::function<bool()> canUpdate, QObject* parent = nullptr);
 
     /// Watches exactly the folders in `folders`; nothing to do when the watcher watches them
-    /// already (a Refresh of a tree that did not change).
-    void watch(const ScannedFolders& folders);
+    /// already (a Refresh of a tree that did not change). `listedFrom`, the watcher's
+    /// listingStarts() read before the scan, lets a folder that changed since it was listed
+    /// come in as changed.
+    void watch(const ScannedFolders& folders, std::int64_t listedFrom = 0);
     const pf::FolderWatcher& watcher() const { return watcher_; }
 
 signals:

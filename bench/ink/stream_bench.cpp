@@ -1,6 +1,7 @@
 // Stream-in and stream-out of a large note against moving the same bytes plainly through the
 // same callback in the same step size. The "ratio" counter is the note's time over the plain
-// copy's; the goal is at most 4 for points on the grid and at most 2 for pen points.
+// copy's; the goal is at most 4 for points on the grid and at most 2 for pen points. Stream-out
+// is also measured on one thread, since it encodes large notes on several.
 #include "bench/Timing.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteStream.hpp"
@@ -158,7 +159,8 @@ void BM_StreamOut(benchmark::State& state) {
         sink.at = 0;
         EditStream out{quintptr(&sink), 0, push};
         const Clock::time_point t0 = Clock::now();
-        const bool written = writeToStream(withoutStrokes, strokes, out);
+        const bool written = writeToStream(withoutStrokes, strokes, out, NoteCodec::kSinkPieceBytes,
+                                           int(state.range(3)));
         const Clock::time_point t1 = Clock::now();
         const bool same = sink.at == bytes.size() && sink.bytes == bytes;
         sink.at = 0;
@@ -184,13 +186,15 @@ void inArguments(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-// "sealed": the strokes' formats are known (1) or checked by the encoder (0).
+// "sealed": the strokes' formats are known (1) or checked by the encoder (0). "threads": the
+// strokes encoded on one thread, on four, or on as many as the encoder takes by itself (0).
 void outArguments(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"grid", "step", "sealed"});
+    b->ArgNames({"grid", "step", "sealed", "threads"});
     for (int kind : {TabletPoints, GridPoints})
         for (int step : {4096, 65536})
             for (int sealed : {0, 1})
-                b->Args({kind, step, sealed});
+                for (int threads : {1, 4, 0})
+                    b->Args({kind, step, sealed, threads});
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 

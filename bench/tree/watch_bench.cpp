@@ -3,7 +3,10 @@
 // BM_WatchTree: what watching adds to a start: the tree's FolderWatcher taking every scanned
 // folder (10,101 of them) against the plain system calls (one inotify_add_watch per folder on a
 // bare inotify descriptor); also the scan itself, so that the start with and without watching can
-// be put side by side, and the heap the watcher keeps per folder.
+// be put side by side, and the heap the watcher holds per folder once it has taken them. Right
+// after, on the event loop, each new folder is looked at for a change since its listing
+// (look_ms; what it holds for that is in the heap figure until then), counted apart and
+// together with the watch against the same system calls.
 // BM_OutsideChange: the time from another program creating (or removing) a note in a listed
 // folder to the tree showing it, against the time the kernel takes to report the same change
 // on a bare inotify descriptor. The tree waits LiveTree::QuietMs after the last report on
@@ -67,6 +70,9 @@ std::vector<pf::FolderWatcher::Folder> allFolders(std::vector<std::string>& host
 
 void BM_WatchTree(benchmark::State& state) {
     std::vector<std::string> hosts;
+    // As the tree gives them: with the time their listing began, so that each new watch also
+    // looks whether its folder changed since.
+    const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
     const std::vector<pf::FolderWatcher::Folder> folders = allFolders(hosts);
 
     // The scan alone, for the start without watching.
@@ -78,16 +84,21 @@ void BM_WatchTree(benchmark::State& state) {
     view.Refresh();
     const double scan = seconds(Clock::now() - s0);
 
-    double watching = 0, plain = 0;
+    double watching = 0, looking = 0, plain = 0;
     std::size_t heap = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
         const Clock::time_point t0 = Clock::now();
         {
             pf::FolderWatcher watcher;
-            watcher.setFolders(folders);
+            watcher.setFolders(folders, listedFrom);
             const Clock::time_point t1 = Clock::now();
             heap = heapInUse() - before;
+            // The look at each folder for a change since its listing, right after on the
+            // event loop.
+            while (watcher.pendingLooks() > 0)
+                QCoreApplication::processEvents();
+            looking += seconds(Clock::now() - t1);
             if (watcher.watchedCount() != int(folders.size()))
                 state.SkipWithError("not every folder is watched (raise the inotify limit)");
             watching += seconds(t1 - t0);
@@ -106,9 +117,11 @@ void BM_WatchTree(benchmark::State& state) {
     state.counters["folders"] = double(folders.size());
     state.counters["scan_ms"] = scan * 1e3;
     state.counters["watch_ms"] = watching / n * 1e3;
+    state.counters["look_ms"] = looking / n * 1e3;
     state.counters["inotify_ms"] = plain / n * 1e3;
     state.counters["ratio"] = watching / plain;
     state.counters["start_with_watch_ms"] = (scan + watching / n) * 1e3;
+    state.counters["watch_and_look_ratio"] = (watching + looking) / plain;
     state.counters["heap_bytes_per_folder"] = double(heap) / double(folders.size());
 }
 

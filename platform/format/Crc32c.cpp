@@ -52,7 +52,6 @@ std::uint32_t portableUpdate(std::uint32_t crc, const unsigned char* p, std::siz
     return crc;
 }
 
-#ifdef PF_INK_CRC32C_X86
 // The product of a and b modulo the polynomial, both as reflected bit strings (x^0 in the top bit).
 constexpr std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
     std::uint32_t product = 0;
@@ -88,6 +87,7 @@ std::uint32_t zeroBytesOperator(std::size_t bytes) {
     return result;
 }
 
+#ifdef PF_INK_CRC32C_X86
 __attribute__((target("sse4.2"))) std::uint64_t hardwareWord(std::uint64_t crc,
                                                              const unsigned char* p) {
     std::uint64_t word;
@@ -142,6 +142,17 @@ std::uint32_t Crc32c::update(std::uint32_t crc, QByteArrayView bytes) {
         return ~hardwareUpdate(~crc, p, n);
 #endif
     return ~portableUpdate(~crc, p, n);
+}
+
+std::uint32_t Crc32c::lengthShift(std::size_t bytes) {
+    return zeroBytesOperator(bytes);
+}
+
+std::uint32_t Crc32c::join(std::uint32_t first, std::uint32_t second, std::uint32_t secondShift) {
+    // Running the register of `first` on over the second's length in zero bytes multiplies it
+    // by the shift; the CRC is linear, so what the second's bytes add is simply XORed on. The
+    // initial and final XORs of both cancel out.
+    return multiplyModP(secondShift, first) ^ second;
 }
 
 std::uint32_t Crc32c::portable(QByteArrayView bytes) {

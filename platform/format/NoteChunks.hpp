@@ -4,7 +4,9 @@
 
 #include <QByteArrayView>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 /// What a note's writer and its reader share: the signature, the chunk types and the rules for
 /// them, and how values are held (docs/note-format.md).
@@ -58,9 +60,22 @@ inline std::int32_t unzigzag(std::uint32_t u) {
     return std::int32_t(u >> 1) ^ -std::int32_t(u & 1);
 }
 
-// The paragraphs of UTF-8 text: one more than its line feeds.
+// The paragraphs of UTF-8 text: one more than its line feeds, counted eight bytes at a time
+// (a byte by byte count takes longer than the rest of planning a large note). XOR turns each
+// line feed into a zero byte; the sum then sets the top bit of every byte that is not zero.
 inline std::int64_t paragraphs(QByteArrayView text) {
-    return std::count(text.begin(), text.end(), '\n') + 1;
+    constexpr std::uint64_t kLineFeeds = 0x0a0a0a0a0a0a0a0aull;
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::int64_t n = 1;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = word ^ kLineFeeds;
+        n += std::popcount(~(((x & kLow7) + kLow7) | x | kLow7));
+    }
+    return n + std::count(p, end, '\n');
 }
 
 } // namespace pf::ink::chunks

@@ -74,10 +74,12 @@ public:
     /// Encodes the note with `strokes` in place of content.strokes (which is not read), so
     /// strokes an editor holds are written without first being copied into a NoteContent. The
     /// pieces are up to `pieceBytes` long (taken as kSinkPieceBytes when less); a note shorter
-    /// than that by kSinkPieceBytes comes in one piece. The bytes are the same whatever the
-    /// length of the pieces.
+    /// than that by kSinkPieceBytes comes in one piece. The strokes of a large note are encoded
+    /// on up to `threads` threads, this one included (0: as many as help, up to the machine's); the
+    /// sink is called on this thread only. The bytes are the same whatever the length of the pieces
+    /// and the number of threads.
     static EncodeError encode(const NoteContent& content, Strokes strokes, const Sink& sink,
-                              qsizetype pieceBytes = kSinkPieceBytes);
+                              qsizetype pieceBytes = kSinkPieceBytes, int threads = 0);
 
     /// The format byte a stroke's points are written in, chosen from its points so that every
     /// value comes back exactly; nullopt when the stroke cannot be written (a non-finite value

@@ -107,13 +107,14 @@ bool writeToStream(const NoteContent& content, EditStream& stream) {
 }
 
 bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream,
-                   qsizetype pieceBytes) {
+                   qsizetype pieceBytes, int threads) {
     stream.error = 0;
     if (!stream.callback) {
         stream.error = StreamBadCallback;
         return false;
     }
-    return written(NoteCodec::encode(content, strokes, pushInto(stream), pieceBytes), stream);
+    return written(NoteCodec::encode(content, strokes, pushInto(stream), pieceBytes, threads),
+                   stream);
 }
 
 } // namespace pf::ink

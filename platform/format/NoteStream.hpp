@@ -41,8 +41,9 @@ std::optional<NoteContent> readFromStream(EditStream& stream);
 /// time. Returns false, with the stream's error set, when the callback fails or stalls.
 bool writeToStream(const NoteContent& content, EditStream& stream);
 /// The same with `strokes` in place of content.strokes, which is not read, offering the
-/// callback pieces of up to `pieceBytes` (see NoteCodec::encode).
+/// callback pieces of up to `pieceBytes`, encoded on up to `threads` threads (see
+/// NoteCodec::encode); the callback is called on this thread only.
 bool writeToStream(const NoteContent& content, NoteCodec::Strokes strokes, EditStream& stream,
-                   qsizetype pieceBytes = NoteCodec::kSinkPieceBytes);
+                   qsizetype pieceBytes = NoteCodec::kSinkPieceBytes, int threads = 0);
 
 } // namespace pf::ink

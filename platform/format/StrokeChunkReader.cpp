@@ -11,6 +11,8 @@ namespace {
 using chunks::unzigzag;
 
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
+// Points made room for and decoded at a time.
+constexpr std::size_t kDecodeBatch = 512;
 
 } // namespace
 
@@ -67,6 +69,10 @@ std::size_t StrokeChunkReader::readFields(const unsigned char* p, std::size_t n)
         nextStroke();
     } else {
         step_ = Step::Points;
+        // Most strokes come whole in a piece: their points are read on the spot.
+        const std::size_t used = std::size_t(r.consumed()) - before;
+        if (n - used >= pointBytes_)
+            return used + readPoints(p + used, n - used);
     }
     return std::size_t(r.consumed()) - before;
 }
@@ -106,7 +112,8 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     if (r.ranOut() && !last)
         return Parse::Incomplete;
     // Every encoding has a fixed size per point, so the stroke's length is checked here, once.
-    if (r.failed() || PointCodec::bytes(format, points) > left_ - r.consumed())
+    const std::int64_t pointBytes = PointCodec::bytes(format, points);
+    if (r.failed() || pointBytes > left_ - r.consumed())
         return fail(DecodeError::BadChunkData);
     pointsInAll_ += points;
     Stroke& s = strokes_.emplace_back();
@@ -115,6 +122,7 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     s.view = view;
     format_ = format;
     points_ = points;
+    pointBytes_ = std::size_t(pointBytes);
     pointsRead_ = 0;
     decoder_ = PointCodec::Decoder(format, nullptr, same);
     return Parse::Done;
@@ -123,7 +131,12 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
 // The points at hand; a point the piece ends in the middle of is carried to the next.
 std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n) {
     std::size_t used = 0;
-    if (carried_ > 0) {
+    if (carried_ == 0 && pointsRead_ == 0 && n >= pointBytes_) { // the whole stroke at hand
+        if (!decodePoints(p, points_))
+            return n;
+        used = pointBytes_;
+        left_ -= std::int64_t(used);
+    } else if (carried_ > 0) {
         const std::size_t size = pointBytes(pointsRead_);
         used = std::min(n, size - carried_);
         std::memcpy(carry_ + carried_, p, used);
@@ -160,9 +173,8 @@ std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n)
     return used;
 }
 
-// The points are decoded in batches into a buffer that stays in the cache and appended from
-// there, so the stroke's memory is written once, in long runs, instead of being cleared first
-// and then written point by point.
+// The points are decoded in batches straight into the stroke, each batch made room for just
+// before, so every point is written where it stays while its cache lines are still at hand.
 bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count) {
     std::vector<InkPoint>& points = strokes_.back().points;
     // All of the stroke's points have arrived: room for them at once, at their final size.
@@ -171,11 +183,11 @@ bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count)
     decoder_.readOnFrom(in);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kDecodeBatch);
-        if (!decoder_.read(batch_, n)) {
+        points.resize(pointsRead_ + n);
+        if (!decoder_.read(points.data() + pointsRead_, n)) {
             fail(DecodeError::BadChunkData);
             return false;
         }
-        points.insert(points.end(), batch_, batch_ + n);
         pointsRead_ += std::uint32_t(n);
         done += n;
     }

@@ -39,8 +39,6 @@ private:
     void nextStroke();
     Parse fail(DecodeError e);
 
-    // Points decoded at a time.
-    static constexpr std::size_t kDecodeBatch = 512;
     // A stroke's fields before its points: width, colour, view, format, points and pressure.
     static constexpr std::size_t kMostFieldBytes = 4 + 4 + 5 + 1 + 5 + 4;
 
@@ -58,9 +56,9 @@ private:
     // The stroke whose points are being read.
     std::uint8_t format_ = 0;
     std::uint32_t points_ = 0;
+    std::size_t pointBytes_ = 0;
     std::uint32_t pointsRead_ = 0;
     PointCodec::Decoder decoder_{0, nullptr, 1.0f};
-    InkPoint batch_[kDecodeBatch];
 };
 
 } // namespace pf::ink

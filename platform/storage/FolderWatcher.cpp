@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <ctime>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -35,6 +37,8 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent) {
     }
     pollTimer_.setInterval(PollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &FolderWatcher::poll);
+    lookTimer_.setSingleShot(true);
+    connect(&lookTimer_, &QTimer::timeout, this, &FolderWatcher::lookForChanges);
 }
 
 FolderWatcher::~FolderWatcher() {
@@ -60,7 +64,24 @@ void FolderWatcher::startPolling(Storage::FileId id) {
     polled_.insert(id, Storage::stamp(firstPath(id)).value_or(Storage::Stamp{}));
 }
 
-void FolderWatcher::setFolders(std::vector<Folder> folders) {
+std::int64_t FolderWatcher::listingStarts() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool FolderWatcher::changedSince(const std::string& host, std::int64_t listedFrom) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0)
+        return true;
+    // Adding, removing or renaming an entry moves the folder's change time on, and so does
+    // moving the folder itself: another folder put in its place shows as changed too. (The
+    // inode is not compared: a listing may take it from the directory entry, which a mount
+    // point or an overlay gives otherwise than stat.)
+    return std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec >= listedFrom;
+}
+
+void FolderWatcher::setFolders(std::vector<Folder> folders, std::int64_t listedFrom) {
     // Shallow folders first: with a budget smaller than the tree, the upper folders, which
     // people look at most, are the ones the kernel watches.
     // Each depth counted once, not at every comparison: deep paths are long.
@@ -99,22 +120,51 @@ void FolderWatcher::setFolders(std::vector<Folder> folders) {
     for (const Storage::FileId id : order) {
         if (watched_.contains(id) || polled_.contains(id))
             continue;
-        const std::optional<std::filesystem::path> host = Storage::hostPath(firstPath(id));
+        std::optional<std::filesystem::path> host = Storage::hostPath(firstPath(id));
         // What the kernel refuses (its limit reached by other programs) is polled instead.
         const int watch = host && static_cast<int>(watched_.size()) < budget
                               ? ::inotify_add_watch(inotify_, host->c_str(), WatchedEvents)
                               : -1;
         if (watch < 0) {
             startPolling(id);
-            continue;
+        } else {
+            watched_.insert(id, watch);
+            idOfWatch_.insert(watch, id);
         }
-        watched_.insert(id, watch);
-        idOfWatch_.insert(watch, id);
+        // Looked at once it is watched (or its stamp for polling taken), so that no change
+        // falls between the look and the watch.
+        if (listedFrom && host)
+            looks_.push_back({id, std::move(*host).native(), listedFrom});
     }
     if (polled_.isEmpty())
         pollTimer_.stop();
     else if (!pollTimer_.isActive())
         pollTimer_.start();
+    if (pendingLooks() > 0)
+        lookTimer_.start(0);
+}
+
+void FolderWatcher::lookForChanges() {
+    // A few milliseconds of system calls per turn of the event loop.
+    constexpr std::size_t PerTurn = 2000;
+    std::vector<Storage::FileId> changed;
+    for (const std::size_t end = std::min(looks_.size(), looked_ + PerTurn); looked_ < end;
+         ++looked_) {
+        const Look& look = looks_[looked_];
+        // A folder let go meanwhile is not looked at.
+        if (!paths_.contains(look.id))
+            continue;
+        if (changedSince(look.host, look.listedFrom))
+            changed.push_back(look.id);
+    }
+    if (looked_ == looks_.size()) {
+        looks_ = {}; // its room too: a start may have looked at thousands
+        looked_ = 0;
+    } else {
+        lookTimer_.start(0);
+    }
+    for (const Storage::FileId id : changed)
+        report(id);
 }
 
 void FolderWatcher::readEvents() {

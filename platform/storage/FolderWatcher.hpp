@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 class QSocketNotifier;
@@ -36,8 +38,17 @@ public:
     explicit FolderWatcher(QObject* parent = nullptr);
     ~FolderWatcher() override;
 
-    /// Watches exactly `folders` from now on: new ones are added, the others let go.
-    void setFolders(std::vector<Folder> folders);
+    /// Watches exactly `folders` from now on: new ones are added, the others let go. With
+    /// `listedFrom` (listingStarts() read before the folders were listed), a new folder whose
+    /// entries changed since then is reported: what came between its listing and its watch
+    /// is not missed. That look comes right after, on the event loop, a few thousand
+    /// folders at a time, so a start shows its tree first.
+    void setFolders(std::vector<Folder> folders, std::int64_t listedFrom = 0);
+    /// How many new folders are still to be looked at for a change since their listing.
+    int pendingLooks() const { return static_cast<int>(looks_.size() - looked_); }
+    /// The time to give setFolders, read before a listing: the coarse clock the file systems
+    /// stamp a folder's changes with, so a change after this reading is never stamped before.
+    static std::int64_t listingStarts();
     /// How many folders the kernel watches, and how many are polled.
     int watchedCount() const { return static_cast<int>(watched_.size()); }
     int polledCount() const { return static_cast<int>(polled_.size()); }
@@ -60,12 +71,24 @@ private:
     void readEvents();
     void poll();
     void startPolling(Storage::FileId id);
+    /// Looks at the next folders waiting since setFolders for a change since their listing.
+    void lookForChanges();
+    /// True when the folder at `host` changed since `listedFrom`, or is gone.
+    static bool changedSince(const std::string& host, std::int64_t listedFrom);
     QString firstPath(Storage::FileId id) const;
 
     int inotify_ = -1;
     bool lostWatch_ = false;
     QSocketNotifier* notifier_ = nullptr;
     QTimer pollTimer_;
+    QTimer lookTimer_;
+    struct Look {
+        Storage::FileId id;
+        std::string host; // as a string alone: a path also holds its parsed components
+        std::int64_t listedFrom;
+    };
+    std::vector<Look> looks_; // the folders to look at, from looks_[looked_] on
+    std::size_t looked_ = 0;
     QHash<Storage::FileId, QStringList> paths_;     // every folder, under its paths
     QHash<Storage::FileId, int> watched_;           // watched by the kernel: the watch
     QHash<int, Storage::FileId> idOfWatch_;         // the reverse of watched_

@@ -119,11 +119,17 @@ private slots:
         QCOMPARE(app.frame()->notePane()->CurrentPath(), goals);
         QCOMPARE(app.frame()->windowTitle(), CNotesPreview::TitleFor(goals));
         QCOMPARE(app.frame()->notePane()->Editor()->isModified(), edited);
+        if (!edited) {
+            // Watched under the new name: a later change there shows too.
+            QVERIFY(replaceFromOutside(device.host(goals), noteBytes("plan, then theirs")));
+            QTRY_COMPARE_WITH_TIMEOUT(app.frame()->notePane()->Editor()->text(100),
+                                      QStringLiteral("plan, then theirs"), SlowMachineMs);
+        }
 
         tap(tree, itemNamed(tree, "Other.pwi"));
         QCOMPARE(app.doc()->ActiveFileName, Root + "\\Other.pwi");
         QCOMPARE(pf::ink::NoteCodec::decode(device.readFile(goals))->text,
-                 edited ? QStringLiteral("mine plan") : QStringLiteral("plan"));
+                 edited ? QStringLiteral("mine plan") : QStringLiteral("plan, then theirs"));
         QVERIFY(!device.exists(Root + "\\Plan.pwi"));
         QVERIFY(prompts.asked().empty());
         app.close();

@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <filesystem>
+#include <sys/stat.h>
 
 using pf::TreeItem;
 using tree_testing::TreeFixture;
@@ -218,6 +219,48 @@ private slots:
         f.device.writeFile(Root + "\\top.pwi");
         QTRY_VERIFY_WITH_TIMEOUT(f.at("A\\B\\c.pwi") && f.at("top.pwi"),
                                  3 * pf::FolderWatcher::PollIntervalMs);
+    }
+
+    // A folder that another program changes after the scan listed it and before it is
+    // watched (a sync tool writing while the tree starts) comes in as changed all the same,
+    // watched by the kernel or polled; one unchanged since it was listed does not.
+    void aChangeBetweenListingAndWatchingIsNotLost_data() {
+        QTest::addColumn<int>("budget");
+        QTest::newRow("watched") << 0;
+        QTest::newRow("polled") << 1; // the root folder watched, the one below polled
+    }
+    void aChangeBetweenListingAndWatchingIsNotLost() {
+        QFETCH(int, budget);
+        pf::FolderWatcher::setWatchBudget(budget);
+        TreeFixture f;
+        f.device.writeFile(Root + "\\A\\a.pwi");
+        f.device.writeFile(Root + "\\Still\\s.pwi");
+        const auto listed = [](const QString& path) {
+            pf::FolderWatcher::Folder folder{path, {}};
+            pf::Storage::list(path, &folder.id);
+            return folder;
+        };
+        const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
+        const std::vector<pf::FolderWatcher::Folder> folders{listed(Root), listed(Root + "\\A")};
+        f.device.writeFile(Root + "\\A\\b.pwi");
+
+        pf::FolderWatcher watcher;
+        QSignalSpy changed(&watcher, &pf::FolderWatcher::folderChanged);
+        watcher.setFolders(folders, listedFrom);
+        QCOMPARE(watcher.polledCount(), budget == 1 ? 1 : 0);
+        QTRY_VERIFY(changed.contains(QVariantList{Root + "\\A"}));
+
+        // Listed after its last change: nothing to report.
+        struct stat still {};
+        QCOMPARE(::stat(f.device.host(Root + "\\Still").c_str(), &still), 0);
+        const std::int64_t afterChange =
+            std::int64_t(still.st_ctim.tv_sec) * 1000000000 + still.st_ctim.tv_nsec + 1;
+        pf::FolderWatcher unchanged;
+        QSignalSpy quiet(&unchanged, &pf::FolderWatcher::folderChanged);
+        unchanged.setFolders({listed(Root + "\\Still")}, afterChange);
+        QCOMPARE(unchanged.pendingLooks(), 1);
+        QTRY_COMPARE(unchanged.pendingLooks(), 0);
+        QVERIFY(quiet.isEmpty());
     }
 
     void withShowAllFoldersAnEmptyNewFolderShows() {

@@ -225,6 +225,14 @@ private slots:
             const QByteArrayView v(data.constData() + 1, length);
             QCOMPARE(Crc32c::of(v), Crc32c::portable(v));
         }
+        // Checksums of two runs join into the checksum of both, either of them empty or not.
+        for (const auto& [first, second] :
+             {std::pair{0, 0}, {0, 9}, {9, 0}, {1, 1}, {5, 32768}, {32768, 12345}, {7, 99993}}) {
+            const QByteArrayView a(data.constData(), first);
+            const QByteArrayView b(data.constData() + first, second);
+            QCOMPARE(Crc32c::join(Crc32c::of(a), Crc32c::of(b), Crc32c::lengthShift(b.size())),
+                     Crc32c::of(QByteArrayView(data.constData(), first + second)));
+        }
     }
 
     void roundTrip_data() {
@@ -359,12 +367,23 @@ private slots:
     }
 
     // Strokes held apart from the content are encoded in pieces of the length asked for (at
-    // least the smallest the writer works in), and the pieces join into the one-buffer bytes.
+    // least the smallest the writer works in), on any number of threads, and the pieces join
+    // into the bytes one thread writes into one buffer.
     void piecesOfAnyLengthJoinIntoTheSameBytes_data() {
         QTest::addColumn<NoteContent>("note");
         QTest::addColumn<qsizetype>("pieceBytes");
+        QTest::addColumn<int>("threads");
         NoteContent large = manyStrokes(3000);
         large.text = QString(300000, QChar(0x263A)); // 900 KB of text across several pieces
+        // Strokes too long to share a job with others, first, last and between short ones.
+        NoteContent longStrokes = manyStrokes(3000);
+        for (const std::size_t at : {std::size_t{3000}, std::size_t{1500}, std::size_t{1499},
+                                     std::size_t{700}, std::size_t{0}}) {
+            Stroke s;
+            for (int i = 0; i < 6000; ++i)
+                s.points.push_back({float(i) / 3, float(at), float(i % 7) / 7});
+            longStrokes.strokes.insert(longStrokes.strokes.begin() + qsizetype(at), s);
+        }
         const qsizetype least = NoteCodec::kSinkPieceBytes;
         const std::pair<const char*, qsizetype> pieces[] = {
             {"below the least", 1},
@@ -373,14 +392,19 @@ private slots:
             {"4 MiB", qsizetype{4} << 20},
         };
         for (const auto& [name, bytes] : pieces) {
-            QTest::addRow("empty, %s", name) << NoteContent{} << bytes;
-            QTest::addRow("rich, %s", name) << richNote() << bytes;
-            QTest::addRow("large, %s", name) << large << bytes;
+            QTest::addRow("empty, %s", name) << NoteContent{} << bytes << 0;
+            QTest::addRow("rich, %s", name) << richNote() << bytes << 0;
+            for (const int threads : {1, 2, 0}) {
+                QTest::addRow("large, %s, %d threads", name, threads) << large << bytes << threads;
+                QTest::addRow("long strokes, %s, %d threads", name, threads)
+                    << longStrokes << bytes << threads;
+            }
         }
     }
     void piecesOfAnyLengthJoinIntoTheSameBytes() {
         QFETCH(NoteContent, note);
         QFETCH(qsizetype, pieceBytes);
+        QFETCH(int, threads);
         const std::vector<StrokeToWrite> strokes(note.strokes.begin(), note.strokes.end());
         NoteContent withoutStrokes = note;
         withoutStrokes.strokes.clear();
@@ -393,9 +417,20 @@ private slots:
                 longest = std::max(longest, piece.size());
                 return true;
             },
-            pieceBytes);
+            pieceBytes, threads);
         QCOMPARE(result, EncodeError::None);
+        QByteArray oneThread;
+        QCOMPARE(NoteCodec::encode(
+                     withoutStrokes, strokes,
+                     [&](QByteArrayView piece) {
+                         oneThread.append(piece);
+                         return true;
+                     },
+                     qsizetype{1} << 28, 1),
+                 EncodeError::None);
+        QCOMPARE(joined, oneThread);
         QCOMPARE(joined, *NoteCodec::encode(note));
+        QVERIFY(NoteCodec::decode(joined));
         const qsizetype cap = std::max(pieceBytes, NoteCodec::kSinkPieceBytes);
         QVERIFY(longest <= cap);
         // A note that fits in a piece with room to spare comes whole.
@@ -480,6 +515,19 @@ private slots:
             QVERIFY(!writeToStream(richNote(), s));
             QCOMPARE(s.error, 5u);
             QCOMPARE(pipe.bytes.size(), 32);
+        }
+        { // the callback fails part-way through strokes encoded side by side: nothing more
+            // reaches it, and every thread has let go of the strokes when the write returns
+            NoteContent large = manyStrokes(5000);
+            Pipe pipe;
+            pipe.callsBeforeFailure = 6;
+            EditStream s = pipe.writer();
+            const std::vector<StrokeToWrite> strokes(large.strokes.begin(), large.strokes.end());
+            QVERIFY(!writeToStream(NoteContent{}, strokes, s, NoteCodec::kSinkPieceBytes, 0));
+            QCOMPARE(s.error, 5u);
+            const QByteArray whole = *NoteCodec::encode(large);
+            QVERIFY(pipe.bytes.size() < whole.size());
+            QCOMPARE(pipe.bytes, whole.left(pipe.bytes.size()));
         }
         { // a write that takes nothing would never end
             Pipe pipe;
@@ -607,6 +655,25 @@ private slots:
         QVERIFY(!reader.finish(&error));
         QCOMPARE(error, DecodeError::Truncated);
         QVERIFY2(held < 16 * bytes.size(), qPrintable(QString::number(held)));
+    }
+
+    // A note of many pieces whose damage comes only in its last piece, after its strokes were
+    // decoded: stream-in gives nothing of it, and says the bytes are no note.
+    void damageInTheLastPieceRefusesTheWholeStream() {
+        NoteContent note = manyStrokes(3000);
+        note.text = QString(5000, QChar(0x263A));
+        QByteArray bytes = *NoteCodec::encode(note);
+        QVERIFY(bytes.size() > 4 * 65536);
+        for (const qsizetype at : {bytes.size() - 20, bytes.size() - 1}) { // a point, TAIL's CRC
+            QByteArray damaged = bytes;
+            damaged[at] = char(damaged[at] ^ 0x01);
+            Pipe pipe{damaged};
+            pipe.step = 4096;
+            EditStream s = pipe.reader();
+            QVERIFY(!readFromStream(s));
+            QCOMPARE(s.error, quint32(StreamNotANote));
+            QCOMPARE(pipe.at, damaged.size()); // read to the end all the same
+        }
     }
 
     // A stream that never ends stops at the size limit instead of eating all memory.
@@ -881,6 +948,26 @@ private slots:
         n.text = QString(int(NoteCodec::kMaxParagraphs), QLatin1Char('\n'));
         QTest::newRow("too many paragraphs") << n;
     }
+    // Line feeds are counted at every offset within the words the count reads, beside bytes
+    // one bit away from a line feed (U+000B, and U+028A, whose UTF-8 ends in 0x8A): a text of
+    // as many paragraphs as allowed is written, and read back, and one more is refused.
+    void paragraphsAreCountedExactly() {
+        QString text;
+        for (int i = 0; i < NoteCodec::kMaxParagraphs - 1; ++i) {
+            text += QStringLiteral("\u028a\u000b").left(i % 3);
+            text += QLatin1Char('\n');
+        }
+        NoteContent n;
+        n.text = text;
+        const std::optional<QByteArray> bytes = NoteCodec::encode(n);
+        QVERIFY(bytes);
+        const std::optional<NoteContent> back = NoteCodec::decode(*bytes);
+        QVERIFY(back);
+        QCOMPARE(back->text, text);
+        n.text += QLatin1Char('\n');
+        QVERIFY(!NoteCodec::encode(n));
+    }
+
     // A note of revision 1 has no page width; the width chunk is ancillary, so a reader of
     // revision 1 keeps it and writes it back instead of refusing the note.
     void pageWidthIsAnAncillaryChunkOlderNotesLack() {
