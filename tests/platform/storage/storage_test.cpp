@@ -82,6 +82,7 @@ private slots:
     void listFailures();
     void namesFromOtherMachinesAreOpenedAndSavedButNeverMade();
     void listInsideAnOpenFolderListsAsThePathDoes();
+    void aFolderLargerThanOneReadIsListedWhole();
     void listInsideKnowsAFolderOfItsOwnByItsListing_data();
     void listInsideKnowsAFolderOfItsOwnByItsListing();
     void existsAndIsFolder();
@@ -391,6 +392,28 @@ void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
         QVERIFY(!Storage::listInside(f, Storage::Entry{refused, Storage::Kind::Folder}));
         QCOMPARE(Storage::lastError(), EINVAL);
     }
+}
+
+void StorageTest::aFolderLargerThanOneReadIsListedWhole() {
+    // A listing reads a folder in pieces of 32 KB; only the last piece may end it, at the top
+    // and inside a folder held open alike.
+    constexpr int count = 1500; // about 100 KB of entries
+    const fs::path folder = host("\\big\\in");
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        std::ofstream(folder /
+                      ("a note with a rather long name to fill " + std::to_string(i) + ".pwi"));
+    pf::UniqueFd big;
+    const auto top = Storage::list("\\big", nullptr, &big);
+    QVERIFY(top && top->size() == 1);
+    Storage::FileId id;
+    const auto byPath = Storage::list("\\big\\in", &id);
+    const auto inside = Storage::listInside(big, top->front());
+    QVERIFY(byPath && inside);
+    QCOMPARE(byPath->size(), std::size_t(count));
+    QCOMPARE(inside->size(), std::size_t(count));
+    QCOMPARE(inside->back().name,
+             QStringLiteral("a note with a rather long name to fill 1499.pwi"));
 }
 
 void StorageTest::listInsideKnowsAFolderOfItsOwnByItsListing_data() {
