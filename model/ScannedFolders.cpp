@@ -2,7 +2,13 @@
 
 #include "model/DevicePath.hpp"
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
+
+// The last revision given to any table: every change takes a new one.
+std::atomic<std::uint64_t> lastRevision{0};
 
 // The folder that holds `path`, "\" for a folder of the device root; empty for the root.
 QString parentOf(const QString& path) {
@@ -14,56 +20,78 @@ QString parentOf(const QString& path) {
 
 } // namespace
 
+ScannedFolders::ScannedFolders() {
+    changed();
+}
+
+void ScannedFolders::changed() {
+    revision_ = ++lastRevision;
+}
+
 bool ScannedFolders::enter(const QString& folder, pf::Storage::FileId id) {
     return enterBelow(folder, id, idsAbove(folder));
 }
 
-QSet<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder) const {
-    QSet<pf::Storage::FileId> above;
+std::vector<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder) const {
+    std::vector<pf::Storage::FileId> above;
     for (QString path = parentOf(folder);;) {
         const auto it = ids_.constFind(path);
-        if (it == ids_.constEnd())
+        // A folder a rescan has not entered again is not above anything yet.
+        if (it == ids_.constEnd() || it->scan != scan_)
             return above;
-        above.insert(it.value());
+        above.push_back(it->id);
         path = parentOf(path);
     }
 }
 
 bool ScannedFolders::enterBelow(const QString& folder, pf::Storage::FileId id,
-                                const QSet<pf::Storage::FileId>& above) {
-    if (above.contains(id))
+                                std::span<const pf::Storage::FileId> above) {
+    if (std::find(above.begin(), above.end(), id) != above.end())
         return false;
-    ids_.insert(folder, id);
+    const auto it = ids_.find(folder);
+    if (it == ids_.end()) {
+        ids_.insert(folder, {id, scan_});
+        changed();
+    } else {
+        if (it->id != id)
+            changed();
+        *it = {id, scan_};
+    }
     return true;
+}
+
+void ScannedFolders::startRescan() {
+    ++scan_;
+}
+
+void ScannedFolders::finishRescan() {
+    const qsizetype before = ids_.size();
+    ids_.removeIf([this](const auto& entry) { return entry.value().scan != scan_; });
+    if (ids_.size() != before)
+        changed();
 }
 
 void ScannedFolders::forgetBelow(const QString& folder) {
+    bool removed = false;
     for (auto it = ids_.begin(); it != ids_.end();) {
-        if (DevicePath(it.key()).isWithin(DevicePath(folder)))
+        if (DevicePath(it.key()).isWithin(DevicePath(folder))) {
             it = ids_.erase(it);
-        else
+            removed = true;
+        } else {
             ++it;
+        }
     }
-}
-
-bool ScannedFolders::operator==(const ScannedFolders& other) const {
-    if (ids_.size() != other.ids_.size())
-        return false;
-    // Two scans of the same folders fill their tables in the same order: side by side first,
-    // looking entries up only once the orders part.
-    for (auto a = ids_.cbegin(), b = other.ids_.cbegin(); a != ids_.cend(); ++a, ++b)
-        if (a.key() != b.key() || a.value() != b.value())
-            return ids_ == other.ids_;
-    return true;
+    if (removed)
+        changed();
 }
 
 std::optional<pf::Storage::FileId> ScannedFolders::idOf(const QString& folder) const {
     const auto it = ids_.constFind(folder);
-    return it == ids_.constEnd() ? std::nullopt : std::optional(it.value());
+    return it == ids_.constEnd() ? std::nullopt : std::optional(it->id);
 }
 
 void ScannedFolders::move(const QString& from, const QString& to) {
-    QHash<QString, pf::Storage::FileId> moved;
+    QHash<QString, Entered> moved;
     for (auto it = ids_.begin(); it != ids_.end();) {
         if (const std::optional<DevicePath> now =
                 DevicePath(it.key()).movedUnder(DevicePath(from), DevicePath(to))) {
@@ -73,5 +101,8 @@ void ScannedFolders::move(const QString& from, const QString& to) {
             ++it;
         }
     }
-    ids_.insert(moved);
+    if (!moved.isEmpty()) {
+        ids_.insert(moved);
+        changed();
+    }
 }

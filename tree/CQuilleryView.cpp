@@ -107,11 +107,12 @@ void CQuilleryView::Refresh() {
     const pf::TreeOutline previous = tree.takeAllItems();
     // Every item is gone, so every entry is stale; the scan writes the entries anew.
     noteMap_.removeAll();
-    scannedFolders_.clear();
+    scannedFolders_.startRescan();
     itemToSelect_ = {};
     // What another program changes while the scan runs comes in as a live update.
     const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
     ScanFolder(rootPath_, {}, &previous);
+    scannedFolders_.finishRescan();
     liveTree_->watch(scannedFolders_, listedFrom);
     // The search index is brought up to date with the storage as the tree is.
     if (CQuilleryDoc* doc = GetDocument(); doc && doc->Search())
@@ -170,15 +171,15 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
     const std::span<const QString> known =
         descent.previous ? descent.previous->childTexts(shown) : std::span<const QString>();
-    const std::optional<std::vector<Storage::Entry>> entries =
+    std::optional<std::vector<Storage::Entry>> entries =
         above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known)
               : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
     if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
         return showAll;
-    descent.idsAbove.insert(id);
+    descent.idsAbove.push_back(id);
     --descent.openAllowed;
     bool show = false;
-    for (const Storage::Entry& entry : *entries) {
+    for (Storage::Entry& entry : *entries) {
         if (entry.kind == Storage::Kind::Folder) {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_FOLDER_CLOSED);
             QString path = DevicePath(folder).child(entry.name).toString();
@@ -194,16 +195,17 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
             }
         } else {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_NOTE);
-            // The path is made only for a note named as the open one.
-            if (entry.name == descent.activeName &&
+            // The path is made only for a note named as the open one (the names compared for
+            // equality alone, not for their order).
+            if (QStringView(entry.name) == QStringView(descent.activeName) &&
                 doc->ActiveFileName == DevicePath(folder).child(entry.name).toString())
                 itemToSelect_ = item;
-            noteMap_.set(item, folder, entry.name);
+            noteMap_.set(item, folder, std::move(entry.name)); // the listing's last use of it
             show = true;
         }
     }
     ++descent.openAllowed;
-    descent.idsAbove.remove(id);
+    descent.idsAbove.pop_back();
     return showAll || show;
 }
 

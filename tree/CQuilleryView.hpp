@@ -132,7 +132,7 @@ private:
     void removeIfEmpty(pf::TreeItem item);
     /// What a scan carries from a folder down to the folders in it.
     struct Descent {
-        QSet<pf::Storage::FileId> idsAbove;        ///< the entered folders above the one scanned
+        std::vector<pf::Storage::FileId> idsAbove; ///< the entered folders above the one scanned
         int openAllowed = 0;                       ///< how many more folders it may hold open
         QString activeName;                        ///< the last component of the open note's path
         const pf::TreeOutline* previous = nullptr; ///< the texts of the tree being replaced

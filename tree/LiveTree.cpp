@@ -10,8 +10,8 @@ LiveTree::LiveTree(std::function<bool()> canUpdate, QObject* parent)
 }
 
 void LiveTree::watch(const ScannedFolders& folders, std::int64_t listedFrom) {
-    const bool same = folders == watched_ && !watcher_.lostWatch();
-    watched_ = folders; // shared, so the older copy goes
+    const bool same = folders.revision() == watchedRevision_ && !watcher_.lostWatch();
+    watchedRevision_ = folders.revision();
     if (same)
         return;
     std::vector<pf::FolderWatcher::Folder> watched;

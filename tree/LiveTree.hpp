@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 
 /// Keeps the tree live: watches every folder a scan entered and, when folders change (another
@@ -42,7 +43,7 @@ private:
     void deliver();
 
     std::function<bool()> canUpdate_;
-    ScannedFolders watched_; ///< shares the data of the folders last given to watch()
+    std::uint64_t watchedRevision_ = 0; ///< the revision of the folders last given to watch()
     pf::FolderWatcher watcher_;
     QTimer timer_;
     QElapsedTimer firstChange_;

@@ -15,7 +15,7 @@ bool NoteMap::Path::operator==(const QString& path) const {
            (gap == 0 || path[folder.size()] == u'\\') && path.endsWith(name);
 }
 
-void NoteMap::set(pf::TreeItem item, const QString& folder, const QString& name) {
+void NoteMap::set(pf::TreeItem item, const QString& folder, QString name) {
     if (!item)
         return;
     const std::uint32_t slot = item.slot();
@@ -24,7 +24,9 @@ void NoteMap::set(pf::TreeItem item, const QString& folder, const QString& name)
     Path& entry = paths_[slot];
     if (entry.item != item)
         size_ += entry.item ? 0 : 1; // an entry of a removed item is taken over
-    entry = {item, folder, name};
+    entry.item = item;
+    entry.folder = folder;
+    entry.name = std::move(name);
 }
 
 const NoteMap::Path* NoteMap::find(pf::TreeItem item) const {

@@ -18,7 +18,7 @@ public:
     /// Inserts the entry of `item` or replaces its path.
     void set(pf::TreeItem item, const QString& path) { set(item, path, QString()); }
     /// The same for the entry `name` inside the folder `folder`.
-    void set(pf::TreeItem item, const QString& folder, const QString& name);
+    void set(pf::TreeItem item, const QString& folder, QString name);
     /// The path of `item`, or nullopt when it has no entry.
     std::optional<QString> lookup(pf::TreeItem item) const;
     /// The item whose path is `path` exactly, or the null item. Looks at every entry.

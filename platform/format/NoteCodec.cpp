@@ -249,22 +249,30 @@ constexpr std::size_t kPlanRange = 1024;
 
 // Plans every stroke and sums their bytes; false when one cannot be written or the note would
 // hold too many points. The ranges are independent, so they are taken on as they come, on
-// several threads when some stroke's points are to be checked: a sealed stroke takes a few
-// nanoseconds, less than waking a thread would.
-bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, int threads,
+// several threads when the threads are awake already or some stroke's points are to be
+// checked: a sealed stroke takes a few nanoseconds, less than waking a thread would.
+bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, OrderedJobs& jobs,
                  std::int64_t& bytes) {
     plans.resize(strokes.size());
     const std::size_t ranges = (strokes.size() + kPlanRange - 1) / kPlanRange;
     std::vector<StrokeTotals> totals(ranges);
     const bool allSealed = std::all_of(strokes.begin(), strokes.end(),
                                        [](const StrokeToWrite& s) { return s.sealed(); });
-    const bool writable = OrderedJobs::run(
-        ranges, allSealed ? 1 : threads, [ranges](std::size_t) { return ranges; },
-        [&](std::size_t r) {
-            totals[r] = planRange(strokes, plans.data(), r * kPlanRange,
-                                  std::min(strokes.size(), (r + 1) * kPlanRange));
-        },
-        [&](std::size_t r) { return totals[r].writable; });
+    auto plan = [&](std::size_t r) {
+        totals[r] = planRange(strokes, plans.data(), r * kPlanRange,
+                              std::min(strokes.size(), (r + 1) * kPlanRange));
+    };
+    bool writable = true;
+    if (allSealed && !jobs.started()) {
+        for (std::size_t r = 0; r < ranges && writable; ++r) {
+            plan(r);
+            writable = totals[r].writable;
+        }
+    } else {
+        writable = jobs.run(
+            ranges, [ranges](std::size_t) { return ranges; }, plan,
+            [&](std::size_t r) { return totals[r].writable; });
+    }
     std::int64_t points = 0;
     for (const StrokeTotals& t : totals) {
         bytes += t.bytes;
@@ -274,7 +282,7 @@ bool planStrokes(NoteCodec::Strokes strokes, std::vector<StrokePlan>& plans, int
 }
 
 std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes strokes,
-                                 int threads) {
+                                 OrderedJobs& jobs) {
     NotePlan plan;
     plan.text = content.text.toUtf8();
     if (plan.text.size() > NoteCodec::kMaxTextBytes ||
@@ -291,7 +299,7 @@ std::optional<NotePlan> planNote(const NoteContent& content, NoteCodec::Strokes 
         plan.total += kChunkOverhead + plan.text.size();
     if (!strokes.empty()) {
         std::int64_t bytes = 0;
-        if (!planStrokes(strokes, plan.strokes, threads, bytes))
+        if (!planStrokes(strokes, plan.strokes, jobs, bytes))
             return std::nullopt;
         plan.strokesBytes = varintBytes(std::uint32_t(strokes.size())) + bytes;
         plan.total += kChunkOverhead + plan.strokesBytes;
@@ -352,14 +360,17 @@ struct StrokeJob {
 // memory the points are read from, and more threads than this brought nothing more.
 constexpr int kMostThreads = 8;
 
-int threadsFor(int asked) {
-    return asked > 0 ? asked : std::min(kMostThreads, OrderedJobs::maxThreads());
+// The encoder's threads. For a note of many strokes they are woken at once, while the calling
+// thread plans the note; otherwise only once there are strokes enough to hand out.
+OrderedJobs jobsFor(int asked, NoteCodec::Strokes strokes) {
+    return OrderedJobs(asked > 0 ? asked : std::min(kMostThreads, OrderedJobs::maxThreads()),
+                       strokes.size() >= 2 * kPlanRange);
 }
 
-// Strokes [first, end), none longer than a job, encoded side by side on up to `threads`.
+// Strokes [first, end), none longer than a job, encoded side by side.
 void writeStrokesSideBySide(Writer& w, NoteCodec::Strokes strokes,
                             const std::vector<StrokePlan>& plans, std::size_t first,
-                            std::size_t end, int threads) {
+                            std::size_t end, OrderedJobs& jobRunner) {
     std::vector<StrokeJob> jobs;
     std::vector<std::size_t> pieceJobs{0}; // the first job of each piece, then the job count
     std::vector<qsizetype> pieceBytes{0};
@@ -386,7 +397,7 @@ void writeStrokesSideBySide(Writer& w, NoteCodec::Strokes strokes,
     // piece that last used its buffer has been handed on.
     const auto ring = std::min<std::size_t>(
         pieces - 1,
-        std::max<std::size_t>(2, std::min<std::size_t>(std::size_t(2 * threads),
+        std::max<std::size_t>(2, std::min<std::size_t>(std::size_t(2 * jobRunner.threads()),
                                                        std::size_t(kWaitingBytes / w.capacity()))));
     std::vector<std::unique_ptr<unsigned char[]>> buffers(ring);
     for (auto& b : buffers)
@@ -397,8 +408,8 @@ void writeStrokesSideBySide(Writer& w, NoteCodec::Strokes strokes,
     };
 
     w.fold();
-    OrderedJobs::run(
-        jobs.size(), threads,
+    jobRunner.run(
+        jobs.size(),
         [&](std::size_t consumed) {
             if (consumed >= jobs.size())
                 return jobs.size();
@@ -428,14 +439,14 @@ void writeStrokesSideBySide(Writer& w, NoteCodec::Strokes strokes,
 
 // Runs of strokes no longer than a job go side by side when they are long enough together.
 void writeAllStrokes(Writer& w, NoteCodec::Strokes strokes, const std::vector<StrokePlan>& plans,
-                     int threads) {
+                     OrderedJobs& jobs) {
     for (std::size_t i = 0; i < strokes.size() && !w.failed();) {
         std::size_t end = i;
         std::int64_t bytes = 0;
         while (end < strokes.size() && plans[end].bytes <= kJobBytes)
             bytes += plans[end++].bytes;
-        if (threads != 1 && bytes >= kSideBySideBytes)
-            writeStrokesSideBySide(w, strokes, plans, i, end, threads);
+        if (jobs.threads() > 1 && bytes >= kSideBySideBytes)
+            writeStrokesSideBySide(w, strokes, plans, i, end, jobs);
         else
             writeStrokes(w, strokes, plans, i, end);
         // Then the one longer stroke that ended the run, if any.
@@ -446,7 +457,7 @@ void writeAllStrokes(Writer& w, NoteCodec::Strokes strokes, const std::vector<St
 }
 
 void writeNote(const NoteContent& content, NoteCodec::Strokes strokes, const NotePlan& plan,
-               Writer& w, int threads) {
+               Writer& w, OrderedJobs& jobs) {
     w.need(kSignatureBytes);
     w.raw(kSignature, kSignatureBytes);
     w.beginChunk(kHead, kHeadBytes);
@@ -465,7 +476,7 @@ void writeNote(const NoteContent& content, NoteCodec::Strokes strokes, const Not
         w.beginChunk(kStrokes, plan.strokesBytes);
         w.need(5);
         w.varint(std::uint32_t(strokes.size()));
-        writeAllStrokes(w, strokes, plan.strokes, threads);
+        writeAllStrokes(w, strokes, plan.strokes, jobs);
         w.endChunk();
     }
     if (!content.spacers.empty()) {
@@ -502,13 +513,13 @@ std::vector<StrokeToWrite> strokesOf(const NoteContent& content) {
 
 std::optional<QByteArray> NoteCodec::encode(const NoteContent& content) {
     const std::vector<StrokeToWrite> strokes = strokesOf(content);
-    const int threads = threadsFor(0);
-    const std::optional<NotePlan> plan = planNote(content, strokes, threads);
+    OrderedJobs jobs = jobsFor(0, strokes);
+    const std::optional<NotePlan> plan = planNote(content, strokes, jobs);
     if (!plan)
         return std::nullopt;
     QByteArray out(qsizetype(plan->total), Qt::Uninitialized);
     Writer w(reinterpret_cast<unsigned char*>(out.data()), out.size(), nullptr);
-    writeNote(content, strokes, *plan, w, threads);
+    writeNote(content, strokes, *plan, w, jobs);
     Q_ASSERT(w.full());
     return out;
 }
@@ -518,9 +529,9 @@ EncodeError NoteCodec::encode(const NoteContent& content, const Sink& sink) {
 }
 
 EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const Sink& sink,
-                              qsizetype pieceBytes, int threadsAsked) {
-    const int threads = threadsFor(threadsAsked);
-    const std::optional<NotePlan> plan = planNote(content, strokes, threads);
+                              qsizetype pieceBytes, int threads) {
+    OrderedJobs jobs = jobsFor(threads, strokes);
+    const std::optional<NotePlan> plan = planNote(content, strokes, jobs);
     if (!plan)
         return EncodeError::Unencodable;
     // The writer asks for room by upper bounds, which kSinkPieceBytes covers, so a note that
@@ -530,7 +541,7 @@ EncodeError NoteCodec::encode(const NoteContent& content, Strokes strokes, const
                                                            std::max(pieceBytes, kSinkPieceBytes)));
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(capacity));
     Writer w(buffer.get(), capacity, &sink);
-    writeNote(content, strokes, *plan, w, threads);
+    writeNote(content, strokes, *plan, w, jobs);
     return w.finish() ? EncodeError::None : EncodeError::SinkStopped;
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -61,11 +61,11 @@ void signal(std::atomic<std::uint32_t>& events) {
 // begin; the calling thread waits on `finished` until the job it hands on next has ended.
 struct Run {
     std::size_t count = 0;
-    std::atomic<std::size_t> next = 0;    // the first job no thread has begun
-    std::atomic<std::size_t> allowed = 0; // jobs below it may be begun
+    const OrderedJobs::Work* work = nullptr; // valid while a thread is working
+    std::atomic<std::size_t> next = 0;       // the first job no thread has begun
+    std::atomic<std::size_t> allowed = 0;    // jobs below it may be begun
     std::unique_ptr<std::atomic<bool>[]> done;
     std::atomic<bool> stopped = false;
-    std::atomic<int> helpers = 0; // helper threads begun and not yet ended
     std::atomic<int> working = 0; // threads in workOne()
     std::atomic<std::uint32_t> workable = 0;
     std::atomic<std::uint32_t> finished = 0;
@@ -74,9 +74,10 @@ struct Run {
         const std::size_t n = next.load();
         return !stopped.load() && n < count && n < allowed.load();
     }
+    bool over() const { return stopped.load() || next.load() >= count; }
     // Does the next job when one may be begun. A thread counts itself working before it looks
     // for a job, so once `stopped` is set and no thread is working, none will begin one.
-    bool workOne(const OrderedJobs::Work& work) {
+    bool workOne() {
         ++working;
         std::size_t i = next.load();
         do {
@@ -86,7 +87,7 @@ struct Run {
                 return false;
             }
         } while (!next.compare_exchange_weak(i, i + 1));
-        work(i);
+        (*work)(i);
         done[i].store(true);
         --working;
         signal(finished);
@@ -94,49 +95,104 @@ struct Run {
     }
 };
 
-void helperLoop(Run& run, const OrderedJobs::Work& work) {
-    for (;;) {
-        if (run.workOne(work))
-            continue;
-        if (run.stopped.load() || run.next.load() >= run.count)
-            break;
-        await(run.workable, [&run] {
-            return run.mayBegin() || run.stopped.load() || run.next.load() >= run.count;
-        });
-    }
-}
-
-// A helper holds the run until its very end, since the calling thread may return as soon as it
-// sees the last helper's count go. False when the pool has no thread to spare.
-bool startHelper(const std::shared_ptr<Run>& run, const OrderedJobs::Work& work) {
-    ++run->helpers;
-    const bool started = pool().tryStart([run, &work] {
-        helperLoop(*run, work);
-        --run->helpers;
-        signal(run->finished);
-    });
-    if (!started)
-        --run->helpers;
-    return started;
-}
-
 } // namespace
+
+// The helpers and the run they serve. A helper holds the crew, and each run it takes part in,
+// until its very end, since the calling thread may return as soon as it sees a count go down.
+struct OrderedJobs::Crew {
+    std::mutex mutex; // guards `current`
+    std::shared_ptr<Run> current;
+    std::atomic<std::uint32_t> runs = 0; // counted up when a run begins, or the crew closes
+    std::atomic<bool> closed = false;
+    std::atomic<int> helpers = 0; // helper threads begun and not yet ended
+    std::atomic<int> toStart = 0; // helper threads still to be started
+    bool started = false;
+
+    std::shared_ptr<Run> run() {
+        const std::lock_guard lock(mutex);
+        return current;
+    }
+
+    static void serve(const std::shared_ptr<Crew>& crew) {
+        std::uint32_t seen = 0;
+        for (;;) {
+            await(crew->runs, [&] { return crew->closed.load() || crew->runs.load() != seen; });
+            if (crew->closed.load())
+                break;
+            seen = crew->runs.load();
+            const std::shared_ptr<Run> run = crew->run();
+            while (run && !run->over()) {
+                if (!run->workOne())
+                    await(run->workable, [&run] { return run->mayBegin() || run->over(); });
+            }
+        }
+        --crew->helpers;
+    }
+
+    // Starting a helper takes the pool's lock and wakes a thread, which costs the starting
+    // thread microseconds: the calling thread starts one, and every helper starts others
+    // while there are helpers still to start, so they come in a widening tree. False when
+    // there are none left to start, or the pool has no thread to spare.
+    static bool startOne(const std::shared_ptr<Crew>& crew) {
+        if (crew->closed.load() || crew->toStart.fetch_sub(1) <= 0)
+            return false;
+        ++crew->helpers;
+        if (pool().tryStart([crew] {
+                while (startOne(crew)) {
+                }
+                serve(crew);
+            }))
+            return true;
+        --crew->helpers;
+        crew->toStart = 0;
+        return false;
+    }
+};
+
+OrderedJobs::OrderedJobs(int threads, bool startNow)
+    : threads_(threads > 0 ? std::min(threads, maxThreads()) : maxThreads()),
+      crew_(std::make_shared<Crew>()) {
+    if (startNow)
+        start();
+}
+
+OrderedJobs::~OrderedJobs() {
+    // Idle helpers end in their own time: they hold the crew, and no run is left to serve.
+    crew_->closed = true;
+    signal(crew_->runs);
+}
+
+void OrderedJobs::start() {
+    if (crew_->started)
+        return;
+    crew_->started = true;
+    crew_->toStart = threads_ - 1;
+    Crew::startOne(crew_);
+}
+
+bool OrderedJobs::started() const {
+    return crew_->started;
+}
 
 int OrderedJobs::maxThreads() {
     return pool().maxThreadCount() + 1;
 }
 
-bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const Work& work,
+bool OrderedJobs::run(std::size_t count, const Limit& limit, const Work& work,
                       const Consume& consume) {
     const auto shared = std::make_shared<Run>();
     Run& run = *shared;
     run.count = count;
+    run.work = &work;
     run.done = std::make_unique<std::atomic<bool>[]>(count);
     run.allowed = count > 0 ? limit(0) : 0;
-    const int wanted = threads > 0 ? std::min(threads, maxThreads()) : maxThreads();
-    const auto helpers =
-        int(std::min<std::size_t>(std::size_t(wanted - 1), count > 0 ? count - 1 : 0));
-    for (int h = 0; h < helpers && startHelper(shared, work); ++h) {
+    if (count > 1) {
+        start();
+        {
+            const std::lock_guard lock(crew_->mutex);
+            crew_->current = shared;
+        }
+        signal(crew_->runs);
     }
 
     bool completed = true;
@@ -145,10 +201,10 @@ bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const 
         // helpers wait for; it does a job itself only when no helper has begun the one it
         // waits for (or none is left), so it never holds up a result.
         while (!run.done[i].load()) {
-            if ((run.next.load() <= i || run.helpers.load() == 0) && run.workOne(work))
+            if ((run.next.load() <= i || crew_->helpers.load() == 0) && run.workOne())
                 continue;
-            await(run.finished, [&run, i] {
-                return run.done[i].load() || run.next.load() <= i || run.helpers.load() == 0;
+            await(run.finished, [this, &run, i] {
+                return run.done[i].load() || run.next.load() <= i || crew_->helpers.load() == 0;
             });
         }
         if (!consume(i)) {
@@ -158,10 +214,14 @@ bool OrderedJobs::run(std::size_t count, int threads, const Limit& limit, const 
         run.allowed = limit(i + 1);
         signal(run.workable);
     }
-    // Helpers that are idle end in their own time: they hold the run, and begin no job now.
+    // Helpers still in this run begin no job now; the calling thread waits for those in one.
     run.stopped = true;
     signal(run.workable);
     await(run.finished, [&run] { return run.working.load() == 0; });
+    {
+        const std::lock_guard lock(crew_->mutex);
+        crew_->current.reset();
+    }
     return completed;
 }
 

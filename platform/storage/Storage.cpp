@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,10 +119,10 @@ bool isDot(const char* name) {
 // byte the host holds is kept).
 enum class HostForm { Ascii, Utf8, Refused };
 
-HostForm formOf(const char* name, std::size_t& length) {
+HostForm formOf(std::string_view name) {
     bool ascii = true;
-    for (length = 0; name[length]; ++length) {
-        const auto byte = static_cast<unsigned char>(name[length]);
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte == '\\')
             return HostForm::Refused;
         ascii = ascii && byte < 0x80;
@@ -140,12 +141,12 @@ std::optional<QString> decodedName(const char* name, std::size_t length) {
 
 // The device name of a host entry, or nullopt when no device path could name it.
 std::optional<QString> deviceName(const char* name) {
-    std::size_t length = 0;
-    switch (formOf(name, length)) {
+    const std::string_view host(name);
+    switch (formOf(host)) {
     case HostForm::Ascii:
-        return QString::fromLatin1(name, static_cast<qsizetype>(length));
+        return QString::fromLatin1(name, static_cast<qsizetype>(host.size()));
     case HostForm::Utf8:
-        return decodedName(name, length);
+        return decodedName(name, host.size());
     case HostForm::Refused:
         break;
     }
@@ -383,22 +384,33 @@ std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<const QSt
     return sorted;
 }
 
+// The position a listing of ext4's hashed folders reaches at their end (for a 64-bit
+// process), given as the last entry's next position: no entry of such a folder is there, and
+// the other file systems whose listings are known (tmpfs, XFS) count far lower.
+constexpr std::int64_t endOfHashedFolder = INT64_MAX;
+
 // Calls `visit` with every entry but "." and ".." of the folder open at `fd`, read with
-// getdents64 through `buffer`; false (errno set) when the folder cannot be read.
+// getdents64 through `buffer`; false (errno set) when the folder cannot be read. With
+// `knownFileSystem` (one of those listsTrueInodes accepts), a read whose last entry says the
+// folder ends there is the last one, without another call that would return nothing.
 template <typename Visit>
-bool forEachEntry(int fd, char* buffer, std::size_t size, const Visit& visit) {
+bool forEachEntry(int fd, char* buffer, std::size_t size, const Visit& visit,
+                  bool knownFileSystem = false) {
     for (;;) {
         const long got = ::syscall(SYS_getdents64, fd, buffer, size);
         if (got < 0)
             return false;
         if (got == 0)
             return true;
+        const dirent64* entry = nullptr;
         for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;
             if (!isDot(entry->d_name))
                 visit(*entry);
         }
+        if (knownFileSystem && entry->d_off == endOfHashedFolder)
+            return true;
     }
 }
 
@@ -478,30 +490,35 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage
     thread_local Unnamed entries;
     entries.clear();
     alignas(dirent64) char buffer[32 * 1024];
-    const bool read = forEachEntry(fd.get(), buffer, sizeof buffer, [&](const dirent64& entry) {
-        if (AtomicFile::isTemporaryName(entry.d_name))
-            return;
-        Storage::Entry listedEntry{QString(), Storage::Kind::Other};
-        classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
-        if (wanted && !wanted(entry.d_name, listedEntry.kind))
-            return;
-        std::size_t length = 0;
-        const HostForm form = formOf(entry.d_name, length);
-        if (form == HostForm::Refused)
-            return;
-        if (form == HostForm::Utf8) {
-            std::optional<QString> name = decodedName(entry.d_name, length);
-            if (!name)
+    const bool read = forEachEntry(
+        fd.get(), buffer, sizeof buffer,
+        [&](const dirent64& entry) {
+            // The name's length found once for every test of it.
+            const std::string_view host(entry.d_name);
+            if (AtomicFile::isTemporaryName(host))
                 return;
-            listedEntry.name = std::move(*name);
-        }
-        entries.ascii.emplace_back(static_cast<std::uint32_t>(entries.bytes.size()),
-                                   static_cast<std::uint32_t>(length));
-        entries.bytes.append(entry.d_name, form == HostForm::Ascii ? length : 0);
-        if (trueInodes && listedEntry.kind == Storage::Kind::Folder && !listedEntry.link)
-            listedEntry.id = {self.device, static_cast<std::uint64_t>(entry.d_ino)};
-        entries.entries.push_back(std::move(listedEntry));
-    });
+            Storage::Entry listedEntry{QString(), Storage::Kind::Other};
+            classify(fd.get(), entry.d_name, entry.d_type, listedEntry);
+            if (wanted && !wanted(host, listedEntry.kind))
+                return;
+            const std::size_t length = host.size();
+            const HostForm form = formOf(host);
+            if (form == HostForm::Refused)
+                return;
+            if (form == HostForm::Utf8) {
+                std::optional<QString> name = decodedName(entry.d_name, length);
+                if (!name)
+                    return;
+                listedEntry.name = std::move(*name);
+            }
+            entries.ascii.emplace_back(static_cast<std::uint32_t>(entries.bytes.size()),
+                                       static_cast<std::uint32_t>(length));
+            entries.bytes.append(entry.d_name, form == HostForm::Ascii ? length : 0);
+            if (trueInodes && listedEntry.kind == Storage::Kind::Folder && !listedEntry.link)
+                listedEntry.id = {self.device, static_cast<std::uint64_t>(entry.d_ino)};
+            entries.entries.push_back(std::move(listedEntry));
+        },
+        trueInodes);
     if (!read) {
         fail();
         return std::nullopt;

@@ -116,6 +116,25 @@ private slots:
         QCOMPARE(watcher.watchedCount(), 1);
     }
 
+    void aRefreshWatchesTheFoldersThatSwappedTheirPaths() {
+        // The same paths, each another folder: the Refresh moves the watches along.
+        TreeFixture f;
+        f.device.writeFile(Root + "\\A\\a.pwi");
+        f.device.writeFile(Root + "\\C\\c.pwi");
+        f.start();
+        fs::rename(f.device.host(Root + "\\A"), f.device.host(Root + "\\swap"));
+        fs::rename(f.device.host(Root + "\\C"), f.device.host(Root + "\\A"));
+        fs::rename(f.device.host(Root + "\\swap"), f.device.host(Root + "\\C"));
+        const int updates = f.view().folderUpdates();
+        f.view().Refresh();
+        QCOMPARE(f.shape(), QStringLiteral("A:2{c.pwi:3} C:2{a.pwi:3}"));
+        // The renames' own reports are brought in first; a note written into A after them
+        // shows only through the watch of the folder now at A.
+        QTRY_VERIFY(f.view().folderUpdates() > updates);
+        f.device.writeFile(Root + "\\A\\new.pwi");
+        QTRY_VERIFY(f.at("A\\new.pwi"));
+    }
+
     void theOpenNoteKeepsItsItemWhenItsFileGoes() {
         TreeFixture f;
         f.device.writeFile(Root + "\\open.pwi");

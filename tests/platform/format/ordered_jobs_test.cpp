@@ -7,6 +7,42 @@
 
 using namespace pf::ink;
 
+namespace {
+
+// Runs `n` jobs and checks that each ran once, that every result was ready when it was taken
+// and the results were taken in order, and that no job began before the limit let it.
+void runOnce(OrderedJobs& jobs, std::size_t n, std::size_t ahead) {
+    auto runs = std::make_unique<std::atomic<int>[]>(n);
+    std::vector<std::size_t> results(n, 0);
+    std::vector<std::size_t> taken;
+    std::atomic<std::size_t> consumed = 0;
+    std::atomic<bool> beganEarly = false;
+    const bool completed = jobs.run(
+        n, [&](std::size_t c) { return std::min(n, c + ahead); },
+        [&](std::size_t i) {
+            if (i >= consumed.load() + ahead)
+                beganEarly = true;
+            ++runs[i];
+            results[i] = i * i + 1;
+        },
+        [&](std::size_t i) {
+            if (results[i] != i * i + 1)
+                return false;
+            taken.push_back(i);
+            ++consumed;
+            return true;
+        });
+    QVERIFY(completed);
+    QVERIFY(!beganEarly);
+    QCOMPARE(taken.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        QCOMPARE(taken[i], i);
+        QCOMPARE(runs[i].load(), 1);
+    }
+}
+
+} // namespace
+
 class OrderedJobsTest : public QObject {
     Q_OBJECT
 
@@ -25,37 +61,16 @@ private slots:
         QTest::newRow("all threads") << 1000 << 0 << 16;
         QTest::newRow("more threads than the machine") << 100 << 1000 << 100;
     }
+    // The same threads serve one run after another, each with its own jobs: the helpers taken
+    // at once, or only when the first run begins.
     void resultsComeInOrder() {
         QFETCH(int, count);
         QFETCH(int, threads);
         QFETCH(int, ahead);
-        const auto n = std::size_t(count);
-        auto runs = std::make_unique<std::atomic<int>[]>(n);
-        std::vector<std::size_t> results(n, 0);
-        std::vector<std::size_t> taken;
-        std::atomic<std::size_t> consumed = 0;
-        std::atomic<bool> beganEarly = false;
-        const bool completed = OrderedJobs::run(
-            n, threads, [&](std::size_t c) { return std::min(n, c + std::size_t(ahead)); },
-            [&](std::size_t i) {
-                if (i >= consumed.load() + std::size_t(ahead))
-                    beganEarly = true;
-                ++runs[i];
-                results[i] = i * i + 1;
-            },
-            [&](std::size_t i) {
-                if (results[i] != i * i + 1)
-                    return false;
-                taken.push_back(i);
-                ++consumed;
-                return true;
-            });
-        QVERIFY(completed);
-        QVERIFY(!beganEarly);
-        QCOMPARE(taken.size(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            QCOMPARE(taken[i], i);
-            QCOMPARE(runs[i].load(), 1);
+        for (const bool startNow : {false, true}) {
+            OrderedJobs jobs(threads, startNow);
+            for (int round = 0; round < 3; ++round)
+                runOnce(jobs, std::size_t(count + round), std::size_t(ahead));
         }
     }
 
@@ -66,8 +81,9 @@ private slots:
         std::atomic<int> running = 0;
         std::atomic<std::size_t> begun = 0, highest = 0;
         std::size_t lastTaken = 0;
-        const bool completed = OrderedJobs::run(
-            kCount, 0, [&](std::size_t c) { return std::min(kCount, c + kAhead); },
+        OrderedJobs jobs(0);
+        const bool completed = jobs.run(
+            kCount, [&](std::size_t c) { return std::min(kCount, c + kAhead); },
             [&](std::size_t i) {
                 ++running;
                 ++begun;

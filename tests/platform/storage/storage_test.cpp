@@ -7,6 +7,7 @@
 #include "tests/support/TempDevice.hpp"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -81,6 +82,7 @@ private slots:
     void listFailures();
     void namesFromOtherMachinesAreOpenedAndSavedButNeverMade();
     void listInsideAnOpenFolderListsAsThePathDoes();
+    void aFolderLargerThanOneReadIsListedWhole();
     void listInsideKnowsAFolderOfItsOwnByItsListing_data();
     void listInsideKnowsAFolderOfItsOwnByItsListing();
     void existsAndIsFolder();
@@ -97,6 +99,7 @@ private slots:
     void abortedWriteKeepsOldFile();
     void failedWriteKeepsOldFile();
     void commitFailsWhenFolderVanished();
+    void commitIfUnchangedLooksLastBeforeTheRename();
     void writeRefusesConflictingPaths();
 
     void moveFileAndFolder();
@@ -391,6 +394,28 @@ void StorageTest::listInsideAnOpenFolderListsAsThePathDoes() {
     }
 }
 
+void StorageTest::aFolderLargerThanOneReadIsListedWhole() {
+    // A listing reads a folder in pieces of 32 KB; only the last piece may end it, at the top
+    // and inside a folder held open alike.
+    constexpr int count = 1500; // about 100 KB of entries
+    const fs::path folder = host("\\big\\in");
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        std::ofstream(folder /
+                      ("a note with a rather long name to fill " + std::to_string(i) + ".pwi"));
+    pf::UniqueFd big;
+    const auto top = Storage::list("\\big", nullptr, &big);
+    QVERIFY(top && top->size() == 1);
+    Storage::FileId id;
+    const auto byPath = Storage::list("\\big\\in", &id);
+    const auto inside = Storage::listInside(big, top->front());
+    QVERIFY(byPath && inside);
+    QCOMPARE(byPath->size(), std::size_t(count));
+    QCOMPARE(inside->size(), std::size_t(count));
+    QCOMPARE(inside->back().name,
+             QStringLiteral("a note with a rather long name to fill 1499.pwi"));
+}
+
 void StorageTest::listInsideKnowsAFolderOfItsOwnByItsListing_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("unchanged") << "";
@@ -614,6 +639,32 @@ void StorageTest::commitFailsWhenFolderVanished() {
     QVERIFY(!file->commit());
     QCOMPARE(file->error(), ENOENT);
     QVERIFY(!device_->exists("\\f"));
+}
+
+// The look comes after the sync and the hook (another program's moment), right before the
+// rename; a "no" leaves the target as it is and no temporary file behind.
+void StorageTest::commitIfUnchangedLooksLastBeforeTheRename() {
+    const auto unhook = qScopeGuard([] { pf::AtomicFile::setBeforeReplacing({}); });
+    for (const bool unchanged : {false, true}) {
+        device_->writeFile("\\a.pwi", "old");
+        std::optional<pf::AtomicFile> file = Storage::createForWriting("\\a.pwi");
+        QVERIFY(file);
+        QVERIFY(file->write("mine"));
+        QStringList steps;
+        pf::AtomicFile::setBeforeReplacing([&](std::string_view target) {
+            steps << QString::fromUtf8(target.data(), qsizetype(target.size()));
+            device_->writeFile("\\a.pwi", "theirs");
+        });
+        QCOMPARE(file->commitIfUnchanged([&] {
+            steps << QString::fromUtf8(device_->readFile("\\a.pwi"));
+            return unchanged;
+        }),
+                 unchanged);
+        QCOMPARE(steps, (QStringList{"a.pwi", "theirs"}));
+        QCOMPARE(file->error(), unchanged ? 0 : ECANCELED);
+        QCOMPARE(device_->readFile("\\a.pwi"), unchanged ? QByteArray("mine") : "theirs");
+        QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "a.pwi"}));
+    }
 }
 
 void StorageTest::writeRefusesConflictingPaths() {
