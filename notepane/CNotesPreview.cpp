@@ -21,6 +21,7 @@
 
 #include <QScrollBar>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -178,7 +179,8 @@ bool CNotesPreview::saveNote(QString path, int* error) {
         return false;
     }
     // A folder in the note's place makes the write fail below, as it always did.
-    if (held_ && heldPath_ == path && !pf::Storage::isFolder(path)) {
+    const bool guarded = held_ && heldPath_ == path && !pf::Storage::isFolder(path);
+    if (guarded) {
         NoteFingerprint::State state = held_->stateOf(path);
         // Renamed beside itself by another program: saved under its new name.
         if (state == NoteFingerprint::State::Removed && followRenamed()) {
@@ -203,9 +205,17 @@ bool CNotesPreview::saveNote(QString path, int* error) {
         }
     }
     NoteFingerprint written;
-    if (!NoteFile::write(path, *editor_, NoteFile::Write::Replacing, &written, error)) {
+    int failed = 0;
+    // Looked at again right before the rename: another program's change made since the look
+    // above is not written over either.
+    if (!NoteFile::write(path, *editor_, NoteFile::Write::Replacing, &written, &failed,
+                         guarded ? &*held_ : nullptr)) {
+        if (failed == ECANCELED)
+            return saveConflictCopy(path);
         // With `error` asked for, the caller says it, once it knows what became of the edits.
-        if (!error)
+        if (error)
+            *error = failed;
+        else
             tellFailure("Could not save Note", this);
         return false;
     }

@@ -41,7 +41,7 @@ bool NoteFile::read(const QString& path, pf::ink::InkEditor* editor, NoteFingerp
 }
 
 bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, Write mode,
-                     NoteFingerprint* fingerprint, int* error) {
+                     NoteFingerprint* fingerprint, int* error, const NoteFingerprint* held) {
     int failed = 0;
     const bool written = [&] {
         std::optional<pf::AtomicFile> file = pf::Storage::createForWriting(path);
@@ -56,7 +56,14 @@ bool NoteFile::write(const QString& path, pf::ink::InkEditor& editor, Write mode
             failed = file->error() ? file->error() : int(stream.error);
             return false;
         }
-        if (!(mode == Write::Replacing ? file->commit() : file->commitWithoutReplacing())) {
+        // A note removed meanwhile is written back: nothing of another program's is lost.
+        const auto unchanged = [&] {
+            return held->stateOf(path) != NoteFingerprint::State::Changed;
+        };
+        const bool placed = mode == Write::NeverReplacing ? file->commitWithoutReplacing()
+                            : held                        ? file->commitIfUnchanged(unchanged)
+                                                          : file->commit();
+        if (!placed) {
             failed = file->error();
             return false;
         }

@@ -35,10 +35,13 @@ public:
     /// Writes the editor's whole content to `path` atomically: on any failure, a failing
     /// write inside the stream included, the file at `path` stays as it was, and `error` (when
     /// given) holds the system error code. NeverReplacing fails (EEXIST) when anything is at
-    /// `path`. `fingerprint`, when given, receives what the file written holds.
+    /// `path`. `fingerprint`, when given, receives what the file written holds. With `held`,
+    /// a replacing write puts its file in place only while the file at `path` has not changed
+    /// from what `held` says (looked at again right before the rename); when another program
+    /// changed it meanwhile, nothing is replaced and the write fails with ECANCELED.
     static bool write(const QString& path, pf::ink::InkEditor& editor,
                       Write mode = Write::Replacing, NoteFingerprint* fingerprint = nullptr,
-                      int* error = nullptr);
+                      int* error = nullptr, const NoteFingerprint* held = nullptr);
     /// The bytes a write would put in the file; nullopt when the editor cannot give them.
     static std::optional<QByteArray> bytes(pf::ink::InkEditor& editor);
 

@@ -1,9 +1,12 @@
 // Saving a note of 4 MB and of 12 MB through the editor and the storage, fsync included,
 // against writing the same bytes plainly: a temporary file in the same folder, written,
 // fsynced, renamed over the note, and the folder fsynced. "ratio" is the save over that.
+// BM_SaveChecked saves as the note pane does, looking at the note once more right before the
+// rename for another program's change since the last save.
 #include "bench/TemporaryDevice.hpp"
 #include "bench/Timing.hpp"
 #include "notepane/NoteFile.hpp"
+#include "notepane/NoteFingerprint.hpp"
 #include "platform/device/Device.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/ink/InkEditor.hpp"
@@ -59,7 +62,7 @@ bool plainSave(const std::filesystem::path& folder, const QByteArray& bytes) {
     return ok;
 }
 
-void BM_Save(benchmark::State& state) {
+void save(benchmark::State& state, bool checked) {
     const NoteContent note = noteOf(int(state.range(0)));
     const QByteArray bytes = *NoteCodec::encode(note);
     QWidget pane;
@@ -67,9 +70,15 @@ void BM_Save(benchmark::State& state) {
     editor->setContent(note);
     const QString path = QStringLiteral("\\Saved.pwi");
     double save = 0, plain = 0;
+    NoteFingerprint held;
+    bool holding = false;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        const bool saved = NoteFile::write(path, *editor);
+        NoteFingerprint written;
+        const bool saved = NoteFile::write(path, *editor, NoteFile::Write::Replacing, &written,
+                                           nullptr, checked && holding ? &held : nullptr);
+        held = written;
+        holding = saved;
         const Clock::time_point t1 = Clock::now();
         const bool copied = plainSave(pf::Device::storageRoot(), bytes);
         const Clock::time_point t2 = Clock::now();
@@ -83,7 +92,21 @@ void BM_Save(benchmark::State& state) {
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
 }
 
+void BM_Save(benchmark::State& state) {
+    save(state, false);
+}
+
+void BM_SaveChecked(benchmark::State& state) {
+    save(state, true);
+}
+
 BENCHMARK(BM_Save)->ArgName("MB")->Arg(4)->Arg(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveChecked)
+    ->ArgName("MB")
+    ->Arg(4)
+    ->Arg(12)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -105,6 +105,7 @@ struct OrderedJobs::Crew {
     std::atomic<std::uint32_t> runs = 0; // counted up when a run begins, or the crew closes
     std::atomic<bool> closed = false;
     std::atomic<int> helpers = 0; // helper threads begun and not yet ended
+    std::atomic<int> toStart = 0; // helper threads still to be started
     bool started = false;
 
     std::shared_ptr<Run> run() {
@@ -128,13 +129,23 @@ struct OrderedJobs::Crew {
         --crew->helpers;
     }
 
-    // False when the pool has no thread to spare.
-    static bool startHelper(const std::shared_ptr<Crew>& crew) {
+    // Starting a helper takes the pool's lock and wakes a thread, which costs the starting
+    // thread microseconds: the calling thread starts one, and every helper starts others
+    // while there are helpers still to start, so they come in a widening tree. False when
+    // there are none left to start, or the pool has no thread to spare.
+    static bool startOne(const std::shared_ptr<Crew>& crew) {
+        if (crew->closed.load() || crew->toStart.fetch_sub(1) <= 0)
+            return false;
         ++crew->helpers;
-        const bool started = pool().tryStart([crew] { serve(crew); });
-        if (!started)
-            --crew->helpers;
-        return started;
+        if (pool().tryStart([crew] {
+                while (startOne(crew)) {
+                }
+                serve(crew);
+            }))
+            return true;
+        --crew->helpers;
+        crew->toStart = 0;
+        return false;
     }
 };
 
@@ -155,8 +166,8 @@ void OrderedJobs::start() {
     if (crew_->started)
         return;
     crew_->started = true;
-    for (int h = 1; h < threads_ && Crew::startHelper(crew_); ++h) {
-    }
+    crew_->toStart = threads_ - 1;
+    Crew::startOne(crew_);
 }
 
 bool OrderedJobs::started() const {

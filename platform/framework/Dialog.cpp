@@ -11,11 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 
 namespace pf {
 namespace {
@@ -68,13 +70,34 @@ private:
 };
 
 // The template's family at the desktop's font size: a dialog reads like the rest of the
-// desktop, and its dialog units grow with the font.
+// desktop, and its dialog units grow with the font. Where the template's family is not
+// installed, the desktop's own font stands in for it.
 QFont templateFont(const DialogTemplate& dialogTemplate) {
     QFont font = QApplication::font();
-    font.setFamily(dialogTemplate.fontFamily);
-    // A family that is not installed falls back to the system's sans font.
-    font.setStyleHint(QFont::SansSerif);
+    if (QFontDatabase::hasFamily(dialogTemplate.fontFamily))
+        font.setFamily(dialogTemplate.fontFamily);
     return font;
+}
+
+// The size a text control needs to show its whole text; an empty size for the other controls.
+QSize roomForText(QWidget& widget) {
+    if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+        // The style's frame and margins around the text, without the least width some styles
+        // give every button with a text (which is no room the text needs).
+        QStyleOptionButton option;
+        option.initFrom(button);
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+    }
+    if (qobject_cast<QCheckBox*>(&widget))
+        return widget.sizeHint();
+    if (auto* label = qobject_cast<QLabel*>(&widget); label && label->pixmap().isNull())
+        return label->sizeHint();
+    return {};
 }
 
 // A label whose name is its text tells a screen reader the new text.
@@ -99,12 +122,12 @@ QString objectNameOf(const DialogControl& control, int index) {
 } // namespace
 
 Dialog::Dialog(const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), units_(templateFont(dialogTemplate)) {
+    : QDialog(parent), fontUnits_(templateFont(dialogTemplate)), units_(fontUnits_),
+      size_(dialogTemplate.size) {
     setObjectName(QStringLiteral("dialog%1").arg(dialogTemplate.id));
     setWindowTitle(dialogTemplate.caption);
     setFont(templateFont(dialogTemplate));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(units_.toPixels(dialogTemplate.size));
     // Created in template order, so the focus moves in that order too.
     for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
         const DialogControl& item = dialogTemplate.controls[i];
@@ -118,7 +141,9 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate, QWidget* parent)
             controls_[item.id] = widget;
         if (!firstFocus_ && widget->focusPolicy() & Qt::TabFocus)
             firstFocus_ = widget;
+        placed_.push_back({widget, QRect(item.pos, item.size)});
     }
+    layOutControls();
     for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
         const DialogControl& item = dialogTemplate.controls[i];
         if (item.labelFor < 0)
@@ -131,8 +156,22 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate, QWidget* parent)
 
 Dialog::~Dialog() = default;
 
+void Dialog::layOutControls() {
+    units_ = fontUnits_;
+    for (const Placed& placed : placed_)
+        units_ = units_.grownToHold(placed.rect.size(), roomForText(*placed.widget));
+    for (const Placed& placed : placed_) {
+        QRect rect = units_.toPixels(placed.rect);
+        // The template gives a list's dropped-down size; the closed box is one line high.
+        if (const auto* box = qobject_cast<QComboBox*>(placed.widget))
+            rect.setHeight(qMin(rect.height(), box->sizeHint().height()));
+        placed.widget->setGeometry(rect);
+    }
+    setFixedSize(units_.toPixels(size_));
+}
+
 QWidget* Dialog::createControl(const DialogControl& item) {
-    QRect rect = units_.toPixels(QRect(item.pos, item.size));
+    const QRect rect = fontUnits_.toPixels(QRect(item.pos, item.size));
     QWidget* widget = nullptr;
     switch (item.kind) {
     case DialogControl::Kind::Label:
@@ -192,11 +231,10 @@ QWidget* Dialog::createControl(const DialogControl& item) {
         }
         box->addItems(item.items);
         box->setCurrentIndex(-1);
-        // The template gives the dropped-down size; the closed box is one line high.
+        // The items that fit the dropped-down size the template gives, below the closed box.
         const int closed = qMin(rect.height(), box->sizeHint().height());
         const int line = qMax(1, box->fontMetrics().height());
         box->setMaxVisibleItems(qMax(1, (rect.height() - closed) / line));
-        rect.setHeight(closed);
         connect(box, &QComboBox::activated, this, [this, box, id = item.id] {
             if (const auto* edit = dynamic_cast<const ComboEdit*>(box->lineEdit());
                 edit && edit->finishing())
@@ -208,7 +246,6 @@ QWidget* Dialog::createControl(const DialogControl& item) {
         break;
     }
     }
-    widget->setGeometry(rect);
     return widget;
 }
 
@@ -239,8 +276,10 @@ void Dialog::setControlText(int id, const QString& text) {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
+    else if (auto* label = qobject_cast<QLabel*>(widget)) {
         setLabelText(*label, text);
+        layOutControls();
+    }
 }
 
 QRect Dialog::controlScreenRect(int id) const {

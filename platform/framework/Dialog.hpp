@@ -10,15 +10,18 @@
 #include <QRect>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace pf {
 
 class DataExchange;
 
 /// A modal dialog built from a template: its controls are laid out from dialog units of the
-/// template's font and addressed by id. Enter gives OK (the default button, or OK itself when
-/// the dialog has none), Escape and the window's close button give Cancel; both go through
-/// onOK and onCancel.
+/// template's font and addressed by id. Where a text needs more room than its control's template
+/// size gives, the units grow until it fits: every control keeps its place and order, and the
+/// dialog grows with them, never below its template. Enter gives OK (the default button, or OK
+/// itself when the dialog has none), Escape and the window's close button give Cancel; both go
+/// through onOK and onCancel.
 class Dialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +40,8 @@ public:
     void setControlText(int id, const QString& text);
     /// Where control `id` is on the screen.
     QRect controlScreenRect(int id) const;
+    /// The units the controls are laid out in: the font's, grown for the texts that need it.
+    const DialogUnits& units() const { return units_; }
 
     /// Runs doDataExchange toward the controls (false) or from them (true).
     bool updateData(bool saveAndValidate);
@@ -64,9 +69,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Placed {
+        QWidget* widget;
+        QRect rect; ///< in dialog units
+    };
     QWidget* createControl(const DialogControl& control);
+    /// Grows the units until every text has room, then places the controls and sizes the
+    /// dialog in them.
+    void layOutControls();
 
+    const DialogUnits fontUnits_;
     DialogUnits units_;
+    QSize size_; ///< the template's, in dialog units
+    std::vector<Placed> placed_;
     std::map<int, QWidget*> controls_;
     std::map<int, std::function<void()>> clicked_;
     std::map<int, std::function<void()>> selectionChanged_;

@@ -1,15 +1,16 @@
 #include "platform/framework/DialogUnits.hpp"
 
 #include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
 
 namespace pf {
 namespace {
 
-// Rounded multiplication and division, as the units are mapped on the handheld.
-int mulDiv(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) /
-                            denominator);
+// `value` units of `base` / `parts` pixels each, grown by `scale`, rounded half away from zero
+// as the units are mapped on the handheld.
+int scaledPixels(int value, int base, int parts, double scale) {
+    return static_cast<int>(std::lround(static_cast<double>(value) * base * scale / parts));
 }
 
 } // namespace
@@ -23,13 +24,28 @@ DialogUnits::DialogUnits(const QFont& font) {
     baseHeight_ = qMax(1, metrics.height());
 }
 
+DialogUnits DialogUnits::grown(double x, double y) const {
+    DialogUnits result = *this;
+    result.widthScale_ = widthScale_ * std::max(1.0, x);
+    result.heightScale_ = heightScale_ * std::max(1.0, y);
+    return result;
+}
+
+DialogUnits DialogUnits::grownToHold(const QSize& units, const QSize& pixels) const {
+    const double width = units.width() * baseWidth_ * widthScale_ / 4;
+    const double height = units.height() * baseHeight_ * heightScale_ / 8;
+    return grown(width > 0 ? pixels.width() / width : 1, height > 0 ? pixels.height() / height : 1);
+}
+
 QRect DialogUnits::toPixels(const QRect& units) const {
-    return QRect(QPoint(mulDiv(units.x(), baseWidth_, 4), mulDiv(units.y(), baseHeight_, 8)),
+    return QRect(QPoint(scaledPixels(units.x(), baseWidth_, 4, widthScale_),
+                        scaledPixels(units.y(), baseHeight_, 8, heightScale_)),
                  toPixels(units.size()));
 }
 
 QSize DialogUnits::toPixels(const QSize& units) const {
-    return QSize(mulDiv(units.width(), baseWidth_, 4), mulDiv(units.height(), baseHeight_, 8));
+    return QSize(scaledPixels(units.width(), baseWidth_, 4, widthScale_),
+                 scaledPixels(units.height(), baseHeight_, 8, heightScale_));
 }
 
 } // namespace pf

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +25,26 @@ std::string randomTempName() {
     return std::string(tempPrefix) + digits + std::string(tempSuffix);
 }
 
+// The hook of setBeforeReplacing; commits of other threads read it while a test sets it.
+std::mutex hookMutex;
+std::function<void(std::string_view)> beforeReplacingHook;
+
+void runBeforeReplacing(std::string_view target) {
+    std::function<void(std::string_view)> hook;
+    {
+        const std::lock_guard lock(hookMutex);
+        hook = beforeReplacingHook;
+    }
+    if (hook)
+        hook(target);
+}
+
 } // namespace
+
+void AtomicFile::setBeforeReplacing(std::function<void(std::string_view target)> hook) {
+    const std::lock_guard lock(hookMutex);
+    beforeReplacingHook = std::move(hook);
+}
 
 bool AtomicFile::isTemporaryName(std::string_view hostName) {
     return hostName.size() > tempPrefix.size() + tempSuffix.size() &&
@@ -96,17 +116,29 @@ bool AtomicFile::commit() {
     return publish(true);
 }
 
+bool AtomicFile::commitIfUnchanged(const std::function<bool()>& targetUnchanged) {
+    return publish(true, targetUnchanged);
+}
+
 bool AtomicFile::commitWithoutReplacing() {
     return publish(false);
 }
 
-bool AtomicFile::publish(bool replace) {
+bool AtomicFile::publish(bool replace, const std::function<bool()>& targetUnchanged) {
     // A replaced file keeps its permissions and, where this program may set it, its owner;
     // the new file is written all the same when they cannot be kept.
     if (replace && pending_)
         keepAttributesOfTarget();
     if (!finish())
         return false;
+    if (replace)
+        runBeforeReplacing(target_);
+    // The last look before the rename: between it and the rename no call of POSIX can tell
+    // another program's replacing from ours.
+    if (replace && targetUnchanged && !targetUnchanged()) {
+        errno = ECANCELED;
+        return fail();
+    }
     const bool placed =
         replace ? ::renameat(folder_.get(), tempName_.c_str(), folder_.get(), target_.c_str()) == 0
                 : renameWithoutReplacing(folder_.get(), tempName_.c_str(), folder_.get(),

@@ -3,6 +3,7 @@
 #include "platform/storage/UniqueFd.hpp"
 
 #include <QByteArrayView>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ public:
     /// Puts the written content in place of the target. False when it was not put in place
     /// (the old file stays whole) or, rarely, when the folder could not be synced after it.
     bool commit();
+    /// As commit, but only while `targetUnchanged` says the target is still the file the
+    /// caller last saw. It is asked after the sync, right before the rename, so another
+    /// program's change is caught up to the last moment POSIX lets one look. When it says no,
+    /// nothing is put in place (the target stays as the other program left it), the temporary
+    /// file is removed and error() is ECANCELED.
+    bool commitIfUnchanged(const std::function<bool()>& targetUnchanged);
     /// Puts the written content at the target only when nothing is there (copies, conflict
     /// copies): never replaces a file. False (and aborted) otherwise, with EEXIST.
     bool commitWithoutReplacing();
@@ -38,6 +45,12 @@ public:
     /// behind by a save that was interrupted.
     static bool isTemporaryName(std::string_view hostName);
 
+    /// Runs `hook` in every replacing commit after the written file is synced and before the
+    /// target is looked at again and replaced, with the target's host name (its last
+    /// component): tests stand another program's write into that moment with it. An empty hook
+    /// (the program's) runs nothing.
+    static void setBeforeReplacing(std::function<void(std::string_view target)> hook);
+
 private:
     friend class Storage;
     AtomicFile(UniqueFd folder, UniqueFd file, std::string tempName, std::string target);
@@ -47,7 +60,9 @@ private:
     bool finish();
     /// Removes the temporary file; the target is never touched.
     void abort();
-    bool publish(bool replace);
+    /// Puts the file in place, replacing the target or never; `targetUnchanged` (for a
+    /// replacing commit) is asked right before the rename.
+    bool publish(bool replace, const std::function<bool()>& targetUnchanged = {});
     /// Gives the temporary file the permissions, owner and group of the file it replaces;
     /// false when there is none or they could not all be given.
     bool keepAttributesOfTarget();

@@ -520,8 +520,13 @@ private slots:
 private:
     // Asserts each control's place and size against the template (QVERIFY needs a void body).
     static void checkLayout(QDialog& d, const pf::DialogTemplate& t) {
-        const pf::DialogUnits units(d.font());
-        // The desktop's font size, whatever the template says; the units follow it.
+        const pf::DialogUnits& units = static_cast<pf::Dialog&>(d).units();
+        // The desktop's font size, whatever the template says; the units follow it, grown
+        // where a text needs more room, never shrunk.
+        const pf::DialogUnits font(d.font());
+        QCOMPARE(units.baseWidth(), font.baseWidth());
+        QCOMPARE(units.baseHeight(), font.baseHeight());
+        QVERIFY(units.widthScale() >= 1 && units.heightScale() >= 1);
         QVERIFY(units.baseWidth() > 2 && units.baseHeight() > 6);
         QCOMPARE(d.size(), units.toPixels(t.size));
         QCOMPARE(d.windowTitle(), QStringLiteral("Quillery Options"));

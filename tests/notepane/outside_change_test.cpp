@@ -3,10 +3,12 @@
 // removed from outside is kept as unsaved and written back only when the person agrees.
 #include "PaneHarness.hpp"
 
+#include "platform/storage/AtomicFile.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/system/Clock.hpp"
 #include "res/ResourceIds.hpp"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <fcntl.h>
 #include <filesystem>
@@ -93,6 +95,65 @@ private slots:
             QCOMPARE(h.textOf(numbered), QStringLiteral("mine more plan"));
             QCOMPARE(h.textOf(Plan), QStringLiteral("theirs"));
         }
+    }
+
+    // Another program's change made after the save looked at the note, in the moment between
+    // the written file's sync and its rename, is caught by the last look before the rename.
+    void aChangeJustBeforeTheRenameIsNotWrittenOver_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced by a rename") << "rename" << false;
+        QTest::newRow("rewritten in place") << "rewrite" << false;
+        QTest::newRow("same bytes written again") << "same" << true;
+        QTest::newRow("removed: nothing to write over") << "remove" << true;
+    }
+    void aChangeJustBeforeTheRenameIsNotWrittenOver() {
+        QFETCH(QString, change);
+        QFETCH(bool, inPlace);
+        PaneHarness h;
+        h.writeNote(Plan, QStringLiteral("plan"));
+        QVERIFY(h.start());
+        h.open(Plan);
+        h.type(QStringLiteral("mine "));
+        const QByteArray same = h.device.readFile(Plan);
+        const QString syncTemp = QStringLiteral("\\My Documents\\.sync.tmp");
+        const fs::path note = h.device.host(Plan);
+        int changes = 0;
+        const auto unhook = qScopeGuard([] { pf::AtomicFile::setBeforeReplacing({}); });
+        pf::AtomicFile::setBeforeReplacing([&](std::string_view target) {
+            if (target != "Plan.pwi" || changes++ > 0)
+                return;
+            if (change == QLatin1String("rename")) {
+                h.writeNote(syncTemp, QStringLiteral("theirs"));
+                fs::rename(h.device.host(syncTemp), note);
+            } else if (change == QLatin1String("rewrite")) {
+                h.writeNote(Plan, QStringLiteral("theirs"));
+            } else if (change == QLatin1String("same")) {
+                h.device.writeFile(Plan, same);
+            } else {
+                fs::remove(note);
+            }
+        });
+        if (!inPlace)
+            h.prompts.answerMessage(pf::IdOk);
+        saveNow(h);
+        QCOMPARE(changes, 1);
+        QVERIFY(h.prompts.allAnswered());
+        if (inPlace) {
+            QCOMPARE(h.textOf(Plan), QStringLiteral("mine plan"));
+            QVERIFY(!h.device.exists(Copy));
+            QVERIFY(h.prompts.asked().empty());
+            return;
+        }
+        QCOMPARE(h.textOf(Plan), QStringLiteral("theirs"));
+        QCOMPARE(h.textOf(Copy), QStringLiteral("mine plan"));
+        QCOMPARE(h.messageTexts(), QStringList{"Another program changed the note:\n" + Plan +
+                                               "\nYour version was saved beside it as:\n" + Copy});
+        QCOMPARE(h.pane()->CurrentPath(), Copy);
+        // The save that stood back leaves no temporary file behind.
+        for (const auto& entry : fs::directory_iterator(note.parent_path()))
+            QVERIFY2(!entry.path().filename().string().starts_with(".quillery-"),
+                     entry.path().c_str());
     }
 
     // A note with a long name gets a conflict copy whose name fits the file system, with its

@@ -7,6 +7,7 @@
 #include "tests/support/TempDevice.hpp"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -98,6 +99,7 @@ private slots:
     void abortedWriteKeepsOldFile();
     void failedWriteKeepsOldFile();
     void commitFailsWhenFolderVanished();
+    void commitIfUnchangedLooksLastBeforeTheRename();
     void writeRefusesConflictingPaths();
 
     void moveFileAndFolder();
@@ -637,6 +639,32 @@ void StorageTest::commitFailsWhenFolderVanished() {
     QVERIFY(!file->commit());
     QCOMPARE(file->error(), ENOENT);
     QVERIFY(!device_->exists("\\f"));
+}
+
+// The look comes after the sync and the hook (another program's moment), right before the
+// rename; a "no" leaves the target as it is and no temporary file behind.
+void StorageTest::commitIfUnchangedLooksLastBeforeTheRename() {
+    const auto unhook = qScopeGuard([] { pf::AtomicFile::setBeforeReplacing({}); });
+    for (const bool unchanged : {false, true}) {
+        device_->writeFile("\\a.pwi", "old");
+        std::optional<pf::AtomicFile> file = Storage::createForWriting("\\a.pwi");
+        QVERIFY(file);
+        QVERIFY(file->write("mine"));
+        QStringList steps;
+        pf::AtomicFile::setBeforeReplacing([&](std::string_view target) {
+            steps << QString::fromUtf8(target.data(), qsizetype(target.size()));
+            device_->writeFile("\\a.pwi", "theirs");
+        });
+        QCOMPARE(file->commitIfUnchanged([&] {
+            steps << QString::fromUtf8(device_->readFile("\\a.pwi"));
+            return unchanged;
+        }),
+                 unchanged);
+        QCOMPARE(steps, (QStringList{"a.pwi", "theirs"}));
+        QCOMPARE(file->error(), unchanged ? 0 : ECANCELED);
+        QCOMPARE(device_->readFile("\\a.pwi"), unchanged ? QByteArray("mine") : "theirs");
+        QCOMPARE(namesIn("\\"), (QStringList{"My Documents", "a.pwi"}));
+    }
 }
 
 void StorageTest::writeRefusesConflictingPaths() {
