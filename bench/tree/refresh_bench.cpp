@@ -12,6 +12,7 @@
 #include "bench/Timing.hpp"
 #include "platform/device/Device.hpp"
 #include "tree/CQuilleryView.hpp"
+#include "tree/LiveTree.hpp"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -105,6 +106,11 @@ void BM_Refresh(benchmark::State& state) {
     doc.rootFolder = root;
     doc.updateAllViews(nullptr, HINT_ROOT_CHANGED);
     QCoreApplication::processEvents();
+    // The start's look at every new folder for changes since its listing runs on the event
+    // loop after the tree shows: part of the start, neither of the tree's memory nor of a
+    // Refresh of folders already watched.
+    while (view.liveTree().watcher().pendingLooks() > 0)
+        QCoreApplication::processEvents();
     const std::size_t after = heapInUse();
     const int items = view.treeControl().itemCount();
     if (items != (chain ? 2 * ChainDepth : Folders * (Subfolders * (Notes + 1) + 1)))
