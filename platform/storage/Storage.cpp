@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -583,7 +584,9 @@ Storage::listInside(const UniqueFd& parent, const Entry& entry, FileId* listed, 
     // A folder of its own stays the folder the listing found only if it is still no link and
     // no mount was put on it since: then it is the id the listing gave. Anything else (a
     // kernel without openat2 too) is opened as a path's folders are, and its status read.
-    if (entry.id != FileId{}) {
+    // A kernel that lacks openat2 (before Linux 5.6) is asked once, not for every folder.
+    static std::atomic<bool> noOpenat2 = false;
+    if (entry.id != FileId{} && !noOpenat2.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -591,6 +594,8 @@ Storage::listInside(const UniqueFd& parent, const Entry& entry, FileId* listed, 
             static_cast<int>(::syscall(SYS_openat2, parent.get(), hostName, &how, sizeof how)));
         if (fd.isValid())
             return listOpened(std::move(fd), &entry.id, listed, keepOpen, wanted, known);
+        if (errno == ENOSYS)
+            noOpenat2.store(true, std::memory_order_relaxed);
     }
     // Followed if a link, as opening a path's folders follows them.
     return listOpened(
