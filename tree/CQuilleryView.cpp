@@ -171,10 +171,13 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
     const std::span<const QString> known =
         descent.previous ? descent.previous->childTexts(shown) : std::span<const QString>();
+    // A folder listed as the last scan listed it keeps the order found then.
+    ScannedFolders::Visit visit = scannedFolders_.visit(folder);
+    pf::ListingOrder& order = visit.lastOrder();
     std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known)
-              : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
-    if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
+        above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known, &order)
+              : Storage::list(folder, &id, keep, IsNoteOrFolder, known, &order);
+    if (!entries || !scannedFolders_.enterBelow(visit, id, descent.idsAbove))
         return showAll;
     descent.idsAbove.push_back(id);
     --descent.openAllowed;
