@@ -367,11 +367,11 @@ void sortNaturally(const Unnamed& listed, std::vector<std::uint32_t>& order) {
 }
 
 // The entries of `listed` in natural order, in a list of their number, each with its name: the
-// known name it equals, else a string of its own. Both lists are in natural order, so each name
-// is looked for from where the last one was found. With `last`, a listing of the same names
-// read in the same order as the one `last` was made from takes its order unsorted; else
-// `last` is made the order of this one.
-std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<const QString> known,
+// known name it equals, moved out of `known`, else a string of its own. Both lists are in natural
+// order, so each name is looked for from where the last one was found. With `last`, a listing of
+// the same names read in the same order as the one `last` was made from takes its order unsorted;
+// else `last` is made the order of this one.
+std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<QString> known,
                                             ListingOrder* last) {
     thread_local std::vector<std::uint32_t> sorting;
     std::optional<std::span<const std::uint32_t>> order;
@@ -392,7 +392,7 @@ std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<const QSt
         const std::size_t end = std::min(known.size(), next + knownLookahead);
         for (std::size_t k = next; k < end; ++k) {
             if (QAnyStringView::equal(name, known[k])) {
-                entry.name = known[k];
+                entry.name = std::move(known[k]); // past `next`: never compared again
                 entry.known = static_cast<int>(k);
                 next = k + 1;
                 break;
@@ -484,11 +484,9 @@ bool listsTrueInodes(int fd) {
 // The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
 // the same folder for listing the folders inside it. `known`, when given, is the folder's id,
 // found by the listing it was an entry of.
-std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage::FileId* known,
-                                                      Storage::FileId* listed, UniqueFd* keepOpen,
-                                                      Storage::EntryFilter wanted,
-                                                      std::span<const QString> knownNames,
-                                                      ListingOrder* lastOrder) {
+std::optional<std::vector<Storage::Entry>>
+listOpened(UniqueFd fd, const Storage::FileId* known, Storage::FileId* listed, UniqueFd* keepOpen,
+           Storage::EntryFilter wanted, std::span<QString> knownNames, ListingOrder* lastOrder) {
     if (!fd.isValid()) {
         fail();
         return std::nullopt;
@@ -556,7 +554,7 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage
 
 std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed,
                                                          UniqueFd* keepOpen, EntryFilter wanted,
-                                                         std::span<const QString> known,
+                                                         std::span<QString> known,
                                                          ListingOrder* lastOrder) {
     const std::optional<StoragePath> parsed = parse(folder);
     if (!parsed)
@@ -592,7 +590,7 @@ int Storage::openFoldersAllowed() {
 
 std::optional<std::vector<Storage::Entry>>
 Storage::listInside(const UniqueFd& parent, const Entry& entry, FileId* listed, UniqueFd* keepOpen,
-                    EntryFilter wanted, std::span<const QString> known, ListingOrder* lastOrder) {
+                    EntryFilter wanted, std::span<QString> known, ListingOrder* lastOrder) {
     // Any name a device path may hold, as list() takes it: folders made on other machines
     // ("Meeting 10:30") are listed too.
     if (!isHostName(entry.name)) {

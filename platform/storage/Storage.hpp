@@ -61,7 +61,7 @@ public:
         /// it is, as the listing read it. Zero otherwise. listInside() takes it instead of
         /// asking again.
         FileId id;
-        /// Which of the known names given to the listing the name is (and shares), or -1.
+        /// Which of the known names given to the listing the name is (and took), or -1.
         int known = -1;
     };
     /// Which entries a listing keeps, told by the host name (UTF-8) and the kind: a scan that
@@ -83,13 +83,14 @@ public:
     /// listing; the storage's temporary files are left out, and, with `wanted`, the entries it
     /// refuses. `listed`, when given, receives which folder was listed, so that a scan can
     /// tell a link back into a folder it is in. `known` are names the caller holds, in natural
-    /// order (an earlier listing's): an entry of the same name shares the caller's string.
+    /// order (an earlier listing's): an entry of the same name takes the caller's string, moved
+    /// out of `known`.
     /// `lastOrder`, kept by the caller from one listing of the folder to the next (with the
     /// same `wanted`), spares sorting names read exactly as last time, and is kept up to date.
     static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
                                                   UniqueFd* keepOpen = nullptr,
                                                   EntryFilter wanted = nullptr,
-                                                  std::span<const QString> known = {},
+                                                  std::span<QString> known = {},
                                                   ListingOrder* lastOrder = nullptr);
     /// How many entries of `folder` list() leaves out because no device path can name them
     /// (bytes that are not UTF-8, a backslash), counting for such a folder what it holds all
@@ -107,7 +108,7 @@ public:
     static std::optional<std::vector<Entry>>
     listInside(const UniqueFd& parent, const Entry& entry, FileId* listed = nullptr,
                UniqueFd* keepOpen = nullptr, EntryFilter wanted = nullptr,
-               std::span<const QString> known = {}, ListingOrder* lastOrder = nullptr);
+               std::span<QString> known = {}, ListingOrder* lastOrder = nullptr);
     /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.

@@ -286,6 +286,10 @@ private slots:
             }
         });
         QCOMPARE(shared, 7);
+        // The smaller tree's items took the old entries over; no entry of an old item is left.
+        QCOMPARE(f.view().noteMap().size(), f.tree().itemCount());
+        for (const char* gone : {"\\A\\n2.pwi", "\\B\\x.pwi", "\\B"})
+            QCOMPARE(f.view().noteMap().itemOf(root + gone), TreeItem());
     }
 
     void aRefreshAfterAChangeGivesTheTreeOfAFreshScan_data() {

@@ -319,11 +319,14 @@ void StorageTest::listGivesNaturalOrder() {
 void StorageTest::listLeavesOutNamesNoDevicePathCanHold() {
     // Host names that no device path could name again would give the tree dead items.
     device_->makeFolder("\\f");
-    for (const char* name : {"a:b", "a\\b.pwi", "bad\xff.pwi", "tab\tname", "ok.pwi"})
+    for (const char* name :
+         {"a:b", "a\\b.pwi", "bad\xff.pwi", "tab\tname", "ok.pwi", "a longer name\\b.pwi",
+          "a longer name \xff.pwi", "a longer name \xc3\xa9.pwi"})
         std::ofstream(host("\\f") / name) << "x";
     // Kept: names the handheld refused, which other machines give. Left out: a backslash,
     // which a device path reads as a separator, and a name that is not UTF-8.
-    QCOMPARE(namesIn("\\f"), (QStringList{"a:b", "ok.pwi", "tab\tname"}));
+    QCOMPARE(namesIn("\\f"),
+             (QStringList{"a longer name \u00e9.pwi", "a:b", "ok.pwi", "tab\tname"}));
     fs::remove_all(host("\\f")); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
