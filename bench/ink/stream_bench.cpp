@@ -85,7 +85,7 @@ quint32 push(quintptr cookie, quint8* buffer, qint32 count, qint32* done) {
 qsizetype plainRead(EditStream& s, QByteArray& into) {
     qsizetype used = 0;
     for (;;) {
-        const auto offered = qint32(std::min<qsizetype>(into.size() - used, 65536));
+        const auto offered = qint32(std::min<qsizetype>(into.size() - used, 262144));
         qint32 done = 0;
         s.callback(s.cookie, reinterpret_cast<quint8*>(into.data() + used), offered, &done);
         if (done == 0)

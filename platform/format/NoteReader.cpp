@@ -72,6 +72,14 @@ bool again(bool& seen) {
 } // namespace
 
 bool NoteReader::feed(QByteArrayView piece) {
+    return feed(piece, QByteArray());
+}
+
+bool NoteReader::feed(const QByteArray& piece) {
+    return feed(QByteArrayView(piece), piece);
+}
+
+bool NoteReader::feed(QByteArrayView piece, const QByteArray& keep) {
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     auto n = std::size_t(piece.size());
     total_ += std::int64_t(n);
@@ -86,7 +94,7 @@ bool NoteReader::feed(QByteArrayView piece) {
             used = readChunkStart(p, n);
             break;
         case Step::Data:
-            used = readData(p, n);
+            used = readData(p, n, keep);
             break;
         case Step::Checksum:
             used = readChecksum(p, n);
@@ -235,15 +243,17 @@ void NoteReader::beginChunk() {
     step_ = length_ == 0 ? Step::Checksum : Step::Data;
 }
 
-std::size_t NoteReader::readData(const unsigned char* p, std::size_t n) {
+std::size_t NoteReader::readData(const unsigned char* p, std::size_t n, const QByteArray& keep) {
     const auto take = std::size_t(std::min<std::int64_t>(std::int64_t(n), left_));
-    // An invalid type is reported before the checksum, which it needs no longer.
-    if (verdict_ != DecodeError::BadChunkType)
+    // An invalid type is reported before the checksum, which it needs no longer. The strokes
+    // reader checksums the strokes as it decodes them.
+    if (verdict_ == DecodeError::None && use_ == Use::Strokes) {
+        strokes_->read(p, take, keep);
+    } else if (verdict_ != DecodeError::BadChunkType) {
         crc_ = Crc32c::update(crc_, QByteArrayView(p, qsizetype(take)));
+    }
     if (verdict_ == DecodeError::None) {
-        if (use_ == Use::Strokes) {
-            strokes_->read(p, take);
-        } else if (use_ == Use::Gather) {
+        if (use_ == Use::Gather) {
             // A chunk whose data and checksum are all in this piece is read from it.
             if (left_ == length_ && n >= take + 4)
                 whole_ = QByteArrayView(p, qsizetype(take));
@@ -267,6 +277,12 @@ std::size_t NoteReader::readChecksum(const unsigned char* p, std::size_t n) {
 void NoteReader::endChunk(std::uint32_t crc) {
     if (verdict_ == DecodeError::BadChunkType)
         return stop(verdict_);
+    DecodeError strokes = DecodeError::None;
+    if (verdict_ == DecodeError::None && use_ == Use::Strokes) {
+        strokes = strokes_->finish();
+        crc_ = Crc32c::join(crc_, strokes_->checksum(), Crc32c::lengthShift(length_));
+        strokes_.reset();
+    }
     if (crc != crc_)
         return stop(DecodeError::BadChecksum);
     if (verdict_ != DecodeError::None)
@@ -281,8 +297,7 @@ void NoteReader::endChunk(std::uint32_t crc) {
         e = readText(data, note_);
         break;
     case kStrokes:
-        e = strokes_->result();
-        strokes_.reset();
+        e = strokes;
         break;
     case kSpacers:
         e = readSpacers(data, note_);

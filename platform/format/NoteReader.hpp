@@ -21,9 +21,12 @@ namespace pf::ink {
 /// the format puts before it has passed.
 class NoteReader {
 public:
-    /// Takes the next bytes. Returns false once the bytes so far cannot be a note; whatever
-    /// follows is then only counted.
+    /// Takes the next bytes, which must stay as they are until finish(). Returns false once the
+    /// bytes so far cannot be a note; whatever follows is then only counted.
     bool feed(QByteArrayView piece);
+    /// Takes the next bytes in a piece the reader keeps a shallow copy of while it still reads
+    /// from it, on other threads too: the caller writes into it no more.
+    bool feed(const QByteArray& piece);
     /// Ends the bytes: the note they hold (0 bytes: the empty note), or nullopt with `error`
     /// (when given) saying why not.
     std::optional<NoteContent> finish(DecodeError* error = nullptr);
@@ -32,9 +35,10 @@ private:
     enum class Step { Signature, ChunkStart, PastLimit, Data, Checksum, End, Stopped };
     // What becomes of a chunk's data: checked only, gathered for its parser, or read as strokes.
     enum class Use { Check, Gather, Strokes };
+    bool feed(QByteArrayView piece, const QByteArray& keep);
     std::size_t readSignature(const unsigned char* p, std::size_t n);
     std::size_t readChunkStart(const unsigned char* p, std::size_t n);
-    std::size_t readData(const unsigned char* p, std::size_t n);
+    std::size_t readData(const unsigned char* p, std::size_t n, const QByteArray& keep);
     std::size_t readChecksum(const unsigned char* p, std::size_t n);
     const unsigned char* frame(const unsigned char* p, std::size_t n, std::size_t want,
                                std::size_t& used);

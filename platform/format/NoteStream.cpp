@@ -5,12 +5,11 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <memory>
 
 namespace pf::ink {
 namespace {
 
-constexpr qsizetype kReadPieceBytes = qsizetype{1} << 16;
+constexpr qsizetype kReadPieceBytes = qsizetype{1} << 18;
 
 } // namespace
 
@@ -25,7 +24,9 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
     // reader's checksums and points work on long runs whatever the callback's step. The
     // stream is read to its end even when its bytes are no note, and one byte beyond the
     // limit is asked for, so a stream that holds more is told from one at it.
-    const auto buffer = std::make_unique_for_overwrite<quint8[]>(std::size_t(kReadPieceBytes));
+    // The reader decodes strokes on other threads while this one reads on, so it keeps a
+    // filled buffer for a while: each piece is read into a buffer of its own.
+    QByteArray buffer(kReadPieceBytes, Qt::Uninitialized);
     NoteReader reader;
     std::int64_t total = 0;
     qsizetype filled = 0;
@@ -37,7 +38,8 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         const auto offered = qint32(
             std::min<std::int64_t>(kReadPieceBytes - filled, NoteCodec::kMaxNoteBytes + 1 - total));
         qint32 done = 0;
-        const quint32 code = stream.callback(stream.cookie, buffer.get() + filled, offered, &done);
+        auto* at = reinterpret_cast<quint8*>(buffer.data()) + filled;
+        const quint32 code = stream.callback(stream.cookie, at, offered, &done);
         if (code != 0) {
             stream.error = code;
             return std::nullopt;
@@ -51,11 +53,13 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         filled += done;
         total += done;
         if (filled == kReadPieceBytes) {
-            reader.feed(QByteArrayView(buffer.get(), filled));
+            reader.feed(buffer);
             filled = 0;
+            buffer = QByteArray(kReadPieceBytes, Qt::Uninitialized);
         }
     }
-    reader.feed(QByteArrayView(buffer.get(), filled));
+    buffer.truncate(filled);
+    reader.feed(buffer);
     std::optional<NoteContent> note = reader.finish();
     if (!note)
         stream.error = StreamNotANote;

@@ -1,60 +1,19 @@
 #include "platform/format/OrderedJobs.hpp"
 
-#include <QThread>
-#include <QThreadPool>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <mutex>
+#include "platform/format/HelperThreads.hpp"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include <algorithm>
+#include <mutex>
 
 namespace pf::ink {
 namespace {
 
-// Threads of their own: a pool shared with other work could be busy painting tiles when a
-// note is saved. The calling thread is the one more.
-struct HelperPool : QThreadPool {
-    HelperPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
-};
+using helpers::await;
+using helpers::signal;
 
 QThreadPool& pool() {
-    static HelperPool instance;
+    static helpers::HelperPool instance;
     return instance;
-}
-
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
-
-// Jobs end every few microseconds, sooner than a sleeping thread wakes, so a thread waits by
-// spinning for a while before it sleeps on `events`, which is counted up after every change.
-constexpr auto kSpin = std::chrono::microseconds(50);
-
-template <typename Ready> void await(const std::atomic<std::uint32_t>& events, Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int i = 1;; ++i) {
-        if (ready())
-            return;
-        relax();
-        if (i % 32 == 0 && std::chrono::steady_clock::now() > until)
-            break;
-    }
-    for (;;) {
-        const std::uint32_t seen = events.load();
-        if (ready())
-            return;
-        events.wait(seen);
-    }
-}
-
-void signal(std::atomic<std::uint32_t>& events) {
-    events.fetch_add(1);
-    events.notify_all();
 }
 
 // What the threads of one run share. Helpers wait on `workable` until there is a job they may

@@ -1,9 +1,13 @@
 #include "platform/format/StrokeChunkReader.hpp"
 
+#include "platform/format/Crc32c.hpp"
+#include "platform/format/HelperThreads.hpp"
 #include "platform/format/NoteChunks.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace pf::ink {
 namespace {
@@ -13,21 +17,167 @@ using chunks::unzigzag;
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
 // Points made room for and decoded at a time.
 constexpr std::size_t kDecodeBatch = 512;
+// Whole strokes go to another thread in batches of about this many bytes of points: enough to
+// outweigh handing them over, and few enough that the last batch keeps the caller waiting
+// only briefly. The whole strokes of a piece that is not kept go over when they take at least
+// kLeastBatchBytes, else they are decoded on the spot.
+constexpr std::size_t kBatchBytes = 128 * 1024;
+constexpr std::size_t kLeastBatchBytes = 16 * 1024;
+// A kept piece's whole strokes go over in parts of about this many bytes as they are read, so
+// that the helpers decode while the fields are read on, and the last piece's side by side too.
+constexpr std::size_t kPartBytes = 32 * 1024;
+// Batches being decoded, and kept pieces waiting to be parsed, at most: beyond them the reader
+// waits, so the pieces it holds stay few.
+constexpr std::size_t kMostBatches = 32;
+constexpr std::size_t kMostQueuedPieces = 8;
+constexpr std::size_t kLeastHandedOverBytes = 64 * 1024;
+
+// Decoding is bound by the memory the points are written to: more threads bring nothing more.
+constexpr int kMostHelpers = 3;
+
+// The next `count` points from `decoder` appended to `points` in batches, each made room for
+// just before, so every point is written where it stays while its cache lines are at hand.
+bool readBatches(PointCodec::Decoder& decoder, std::vector<InkPoint>& points, std::size_t count) {
+    const std::size_t first = points.size();
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, kDecodeBatch);
+        points.resize(first + done + n);
+        if (!decoder.read(points.data() + first + done, n))
+            return false;
+        done += n;
+    }
+    return true;
+}
 
 } // namespace
+
+// Whole strokes decoded on another thread into points of their own, which join the strokes
+// on the parsing thread. `keep` holds the piece they are read from, when it is kept.
+struct StrokeChunkReader::Batch {
+    std::vector<WholeStroke> strokes;
+    QByteArray keep;
+    std::vector<std::vector<InkPoint>> points;
+    bool decoded = false;
+    std::atomic<bool> done = false;
+};
+
+// Counted up whenever a batch is done.
+struct StrokeChunkReader::Signal {
+    std::atomic<std::uint32_t> events = 0;
+};
 
 StrokeChunkReader::StrokeChunkReader(std::vector<Stroke>& strokes, std::int64_t length)
     : strokes_(strokes), left_(length) {}
 
-void StrokeChunkReader::read(const unsigned char* p, std::size_t n) {
+// The batches still being decoded read from bytes that may go with this reader.
+StrokeChunkReader::~StrokeChunkReader() {
+    if (!jobs_)
+        return;
+    awaitParsing(0);
+    for (const std::shared_ptr<Batch>& b : batches_)
+        awaitBatch(*b);
+}
+
+// A kept piece is parsed on a helper, after the pieces before it, while this thread reads
+// on. Borrowed bytes, and small pieces (a small note's, or the end of a large one's), are
+// parsed here, after every piece handed over: waking a helper would cost more.
+void StrokeChunkReader::read(const unsigned char* p, std::size_t n, const QByteArray& keep) {
+    if (keep.isNull() || n < kLeastHandedOverBytes) {
+        if (jobs_)
+            awaitParsing(0);
+        parse(p, n, keep);
+        return;
+    }
+    JobQueue& queue = jobs();
+    bool start = false;
+    {
+        const std::lock_guard lock(queue_.mutex);
+        queue_.pieces.push_back({p, n, keep});
+        ++queue_.waiting;
+        start = !queue_.busy.exchange(true);
+    }
+    if (start)
+        queue.push([this] { parseQueued(); });
+    awaitParsing(kMostQueuedPieces);
+}
+
+// The pieces handed over, in order, until none is left. Once it says it is done, the reader
+// may go, so it signals from a copy of what it shares with the reader.
+void StrokeChunkReader::parseQueued() {
+    const std::shared_ptr<Signal> signal = signal_;
+    for (;;) {
+        QueuedPiece piece;
+        {
+            const std::lock_guard lock(queue_.mutex);
+            if (queue_.pieces.empty()) {
+                queue_.busy = false;
+                break;
+            }
+            piece = std::move(queue_.pieces.front());
+            queue_.pieces.pop_front();
+            --queue_.waiting;
+        }
+        parse(piece.p, piece.n, piece.keep);
+        helpers::signal(signal->events);
+    }
+    helpers::signal(signal->events);
+}
+
+// Waits while more than `most` pieces wait to be parsed (none: until every piece is parsed),
+// running queued jobs meanwhile.
+void StrokeChunkReader::awaitParsing(std::size_t most) {
+    auto parsed = [this, most] {
+        return most == 0 ? !queue_.busy.load() : queue_.waiting.load() <= most;
+    };
+    while (!parsed()) {
+        if (jobs_->runOne())
+            continue;
+        helpers::await(signal_->events, [&] { return parsed() || jobs_->hasQueued(); });
+    }
+    // The helper that was parsing has let go of the lock too, so the reader may go.
+    if (most == 0) {
+        const std::lock_guard lock(queue_.mutex);
+    }
+}
+
+JobQueue& StrokeChunkReader::jobs() {
+    if (!jobs_) {
+        jobs_ = std::make_unique<JobQueue>(kMostHelpers);
+        signal_ = std::make_shared<Signal>();
+    }
+    return *jobs_;
+}
+
+// The checksum is taken first: it reads the piece at the memory's full speed, so the fields
+// are then read from this thread's cache, and the helpers read the points from there.
+void StrokeChunkReader::parse(const unsigned char* p, std::size_t n, const QByteArray& keep) {
+    keep_ = keep;
+    crc_ = Crc32c::update(crc_, QByteArrayView(p, qsizetype(n)));
     while (n > 0 && step_ != Step::Done && step_ != Step::Failed) {
         const std::size_t used = step_ == Step::Points ? readPoints(p, n) : readFields(p, n);
         p += used;
         n -= used;
     }
+    // A kept piece is let go of here, so its whole strokes cannot wait for the next piece.
+    if (!keep.isNull()) {
+        if (wholeBytes_ >= kLeastBatchBytes || !batches_.empty())
+            startBatch();
+        else
+            decodeWholeHere();
+        keep_ = QByteArray();
+    }
+    joinBatches(kMostBatches);
 }
 
-DecodeError StrokeChunkReader::result() const {
+DecodeError StrokeChunkReader::finish() {
+    if (jobs_)
+        awaitParsing(0);
+    decodeWholeHere();
+    joinBatches(0);
+    // Every whole stroke comes before where the fields were read to, so points that could
+    // not be read are what the chunk is refused for.
+    if (wholeFailed_)
+        return DecodeError::BadChunkData;
     if (step_ == Step::Failed)
         return error_;
     // The chunk ended before all its strokes did.
@@ -116,10 +266,7 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     if (r.failed() || pointBytes > left_ - r.consumed())
         return fail(DecodeError::BadChunkData);
     pointsInAll_ += points;
-    Stroke& s = strokes_.emplace_back();
-    s.width = width;
-    s.color = color;
-    s.view = view;
+    strokes_.push_back(Stroke{{}, width, color, view});
     format_ = format;
     points_ = points;
     pointBytes_ = std::size_t(pointBytes);
@@ -132,10 +279,14 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
 std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n) {
     std::size_t used = 0;
     if (carried_ == 0 && pointsRead_ == 0 && n >= pointBytes_) { // the whole stroke at hand
-        if (!decodePoints(p, points_))
-            return n;
+        decoder_.readOnFrom(p);
+        whole_.push_back({strokes_.size() - 1, points_, decoder_});
+        wholeBytes_ += pointBytes_;
+        pointsRead_ = points_;
         used = pointBytes_;
         left_ -= std::int64_t(used);
+        if (wholeBytes_ >= (keep_.isNull() ? kBatchBytes : kPartBytes))
+            startBatch();
     } else if (carried_ > 0) {
         const std::size_t size = pointBytes(pointsRead_);
         used = std::min(n, size - carried_);
@@ -173,25 +324,81 @@ std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n)
     return used;
 }
 
-// The points are decoded in batches straight into the stroke, each batch made room for just
-// before, so every point is written where it stays while its cache lines are still at hand.
+// Points of the stroke that arrives in pieces, decoded from each piece in turn.
 bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count) {
     std::vector<InkPoint>& points = strokes_.back().points;
     // All of the stroke's points have arrived: room for them at once, at their final size.
     if (pointsRead_ == 0 && count == points_)
         points.reserve(count);
     decoder_.readOnFrom(in);
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min(count - done, kDecodeBatch);
-        points.resize(pointsRead_ + n);
-        if (!decoder_.read(points.data() + pointsRead_, n)) {
-            fail(DecodeError::BadChunkData);
-            return false;
-        }
-        pointsRead_ += std::uint32_t(n);
-        done += n;
+    if (!readBatches(decoder_, points, count)) {
+        fail(DecodeError::BadChunkData);
+        return false;
     }
+    pointsRead_ += std::uint32_t(count);
     return true;
+}
+
+// The whole strokes gathered so far, decoded on another thread.
+void StrokeChunkReader::startBatch() {
+    JobQueue& queue = jobs();
+    auto batch = std::make_shared<Batch>();
+    batch->strokes = std::exchange(whole_, {});
+    batch->keep = keep_;
+    wholeBytes_ = 0;
+    batches_.push_back(batch);
+    queue.push([batch, signal = signal_] {
+        Batch& b = *batch;
+        b.points.resize(b.strokes.size());
+        bool decoded = true;
+        for (std::size_t i = 0; i < b.strokes.size() && decoded; ++i) {
+            WholeStroke& w = b.strokes[i];
+            b.points[i].reserve(w.points);
+            decoded = readBatches(w.decoder, b.points[i], w.points);
+        }
+        b.decoded = decoded;
+        b.done = true;
+        helpers::signal(signal->events);
+    });
+}
+
+// Waits until the batch is done, running queued batches meanwhile.
+void StrokeChunkReader::awaitBatch(const Batch& b) {
+    while (!b.done.load()) {
+        if (jobs_->runOne())
+            continue;
+        helpers::await(signal_->events, [this, &b] { return b.done.load() || jobs_->hasQueued(); });
+    }
+}
+
+// The whole strokes gathered so far, decoded on this thread.
+void StrokeChunkReader::decodeWholeHere() {
+    for (WholeStroke& w : whole_) {
+        std::vector<InkPoint>& points = strokes_[w.stroke].points;
+        points.reserve(w.points);
+        if (!readBatches(w.decoder, points, w.points)) {
+            wholeFailed_ = true;
+            break;
+        }
+    }
+    whole_.clear();
+    wholeBytes_ = 0;
+}
+
+// Gives the strokes the points of the oldest batches that are decoded, waiting for them while
+// more than `mostLeft` are being decoded.
+void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
+    while (!batches_.empty()) {
+        Batch& b = *batches_.front();
+        if (!b.done.load() && batches_.size() <= mostLeft)
+            return;
+        awaitBatch(b);
+        if (!b.decoded)
+            wholeFailed_ = true;
+        for (std::size_t i = 0; i < b.strokes.size() && b.decoded; ++i)
+            strokes_[b.strokes[i].stroke].points = std::move(b.points[i]);
+        batches_.pop_front();
+    }
 }
 
 // The bytes of the stroke's point `index`.

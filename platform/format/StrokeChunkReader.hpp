@@ -1,12 +1,18 @@
 #pragma once
 
 #include "platform/format/ByteReader.hpp"
+#include "platform/format/JobQueue.hpp"
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteContent.hpp"
 #include "platform/format/PointCodec.hpp"
 
+#include <QByteArray>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pf::ink {
@@ -18,23 +24,60 @@ namespace pf::ink {
 /// Every count is checked against the chunk's length before anything is made room for, and a
 /// stroke's points are made room for only as their bytes arrive, so a chunk whose length is
 /// false costs no more memory than the bytes that did arrive.
+///
+/// The strokes that come whole in a piece are decoded on other threads, a batch of them at a
+/// time, while the fields are read on; a stroke that arrives in pieces is decoded as they come.
+/// A batch's points join its strokes in order, and finish() waits for the last. A piece the
+/// reader may keep is parsed (and checksummed) on a helper too, in order, so the calling thread
+/// only hands it over.
 class StrokeChunkReader {
 public:
     /// Reads into `strokes` (which it appends to) a chunk of `length` data bytes.
     StrokeChunkReader(std::vector<Stroke>& strokes, std::int64_t length);
-    /// The next bytes of the chunk's data; never more than the chunk holds.
-    void read(const unsigned char* p, std::size_t n);
-    /// Once every byte of the chunk is read: None when it held valid strokes, else why not.
-    DecodeError result() const;
+    /// Waits for the batches still being decoded.
+    ~StrokeChunkReader();
+    StrokeChunkReader(const StrokeChunkReader&) = delete;
+    StrokeChunkReader& operator=(const StrokeChunkReader&) = delete;
+    /// The next bytes of the chunk's data; never more than the chunk holds. They must stay as
+    /// they are until finish(), or else be held by `keep` (a piece the reader may keep a
+    /// shallow copy of while it needs the bytes).
+    void read(const unsigned char* p, std::size_t n, const QByteArray& keep = {});
+    /// Once every byte of the chunk is read: every stroke decoded, and None when the chunk held
+    /// valid strokes, else why not.
+    DecodeError finish();
+    /// After finish(): the checksum of every data byte read (Crc32c::of them all), taken where
+    /// they are parsed.
+    std::uint32_t checksum() const { return crc_; }
 
 private:
     enum class Step { Count, Stroke, Points, Done, Failed };
+    // A stroke whose points are all in the piece at hand, decoded before the piece is let go.
+    struct WholeStroke {
+        std::size_t stroke;
+        std::uint32_t points;
+        PointCodec::Decoder decoder; // reading from the piece
+    };
+    struct Batch;
+    struct Signal;
+    struct QueuedPiece {
+        const unsigned char* p = nullptr;
+        std::size_t n = 0;
+        QByteArray keep;
+    };
     enum class Parse { Done, Incomplete, Failed };
+    void parse(const unsigned char* p, std::size_t n, const QByteArray& keep);
+    void parseQueued();
+    void awaitParsing(std::size_t most);
+    JobQueue& jobs();
     std::size_t readFields(const unsigned char* p, std::size_t n);
     Parse parseCount(ByteReader& r, bool last);
     Parse parseStroke(ByteReader& r, bool last);
     std::size_t readPoints(const unsigned char* p, std::size_t n);
     bool decodePoints(const unsigned char* in, std::size_t count);
+    void startBatch();
+    void decodeWholeHere();
+    void joinBatches(std::size_t mostLeft);
+    void awaitBatch(const Batch& b);
     std::size_t pointBytes(std::uint32_t index) const;
     void nextStroke();
     Parse fail(DecodeError e);
@@ -59,6 +102,26 @@ private:
     std::size_t pointBytes_ = 0;
     std::uint32_t pointsRead_ = 0;
     PointCodec::Decoder decoder_{0, nullptr, 1.0f};
+    // The whole strokes of the batch being gathered, and their bytes.
+    std::vector<WholeStroke> whole_;
+    std::size_t wholeBytes_ = 0;
+    // The piece the strokes being gathered are read from, when the caller lets it be kept.
+    QByteArray keep_;
+    // Kept pieces waiting to be parsed, and whether a helper is parsing them.
+    struct {
+        std::mutex mutex; // guards `pieces`
+        std::deque<QueuedPiece> pieces;
+        std::atomic<std::size_t> waiting = 0; // pieces.size()
+        std::atomic<bool> busy = false;
+    } queue_;
+    // Batches being decoded, oldest first.
+    std::deque<std::shared_ptr<Batch>> batches_;
+    std::unique_ptr<JobQueue> jobs_;
+    std::shared_ptr<Signal> signal_;
+    // A whole stroke's points could not be read.
+    bool wholeFailed_ = false;
+    // The checksum of the data bytes read.
+    std::uint32_t crc_ = 0;
 };
 
 } // namespace pf::ink

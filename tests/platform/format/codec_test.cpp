@@ -2,6 +2,7 @@
 #include "platform/format/NoteCodec.hpp"
 #include "platform/format/NoteReader.hpp"
 #include "platform/format/NoteStream.hpp"
+#include "platform/format/PointCodec.hpp"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <malloc.h>
 #include <new>
@@ -162,6 +164,40 @@ std::optional<NoteContent> readInPieces(QByteArrayView bytes, qsizetype piece, D
     for (qsizetype at = 0; at < bytes.size(); at += piece)
         reader.feed(bytes.sliced(at, std::min(piece, bytes.size() - at)));
     return reader.finish(error);
+}
+
+// The same, in pieces the reader may keep, each a buffer of its own that goes as the next comes,
+// as a stream is read.
+std::optional<NoteContent> readInKeptPieces(QByteArrayView bytes, qsizetype piece,
+                                            DecodeError* error) {
+    NoteReader reader;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        reader.feed(bytes.sliced(at, std::min(piece, bytes.size() - at)).toByteArray());
+    return reader.finish(error);
+}
+
+// Every way the reader is given a note: whole, in pieces it only borrows, in pieces it keeps.
+using Reading = std::function<std::optional<NoteContent>(QByteArrayView, DecodeError*)>;
+std::vector<std::pair<QString, Reading>> readings() {
+    std::vector<std::pair<QString, Reading>> all{
+        {QStringLiteral("whole"),
+         [](QByteArrayView b, DecodeError* e) { return NoteCodec::decode(b, e); }}};
+    for (const qsizetype piece : {4093, 300000})
+        all.emplace_back(
+            QStringLiteral("borrowed %1").arg(piece),
+            [piece](QByteArrayView b, DecodeError* e) { return readInPieces(b, piece, e); });
+    for (const qsizetype piece : {1000, 65536, 262144})
+        all.emplace_back(
+            QStringLiteral("kept %1").arg(piece),
+            [piece](QByteArrayView b, DecodeError* e) { return readInKeptPieces(b, piece, e); });
+    return all;
+}
+
+QByteArray varint(quint32 v) {
+    QByteArray out;
+    for (; v >= 0x80; v >>= 7)
+        out.append(char(v | 0x80));
+    return out.append(char(v));
 }
 
 // A stream over a byte buffer that moves at most `step` bytes per call and can fail on cue.
@@ -578,6 +614,80 @@ private slots:
                 QCOMPARE(error, DecodeError::None);
                 QVERIFY2(back && sameBits(*back, note), qPrintable(QString::number(piece)));
             }
+        }
+    }
+
+    // A note of a few megabytes, whose strokes are decoded on several threads while the reader
+    // reads on, comes out the same however it is given, with strokes in every encoding
+    // crossing the pieces' edges.
+    void largeNotesReadAlikeHoweverGiven() {
+        const NoteContent note = manyStrokes(12000);
+        const QByteArray bytes = *NoteCodec::encode(note);
+        QVERIFY(bytes.size() > 2'000'000);
+        for (const auto& [name, read] : readings()) {
+            DecodeError error = DecodeError::BadLayout;
+            const std::optional<NoteContent> back = read(bytes, &error);
+            QCOMPARE(error, DecodeError::None);
+            QVERIFY2(back && sameBits(*back, note), qPrintable(name));
+        }
+    }
+
+    // Faults in a large note are found in the order the format puts them in, however the note
+    // is given: a damaged byte before anything in the chunk, then the first fault among its
+    // strokes, even when a later stroke's fields are read before an earlier one's points.
+    void faultsInLargeNotesAreFoundInOrder_data() {
+        QTest::addColumn<bool>("nan");          // a point early on is NaN
+        QTest::addColumn<bool>("tooLong");      // the last stroke claims too many points
+        QTest::addColumn<qsizetype>("damaged"); // a byte of the data flipped there (-1: none)
+        QTest::addColumn<DecodeError>("error");
+        QTest::newRow("NaN") << true << false << qsizetype(-1) << DecodeError::BadChunkData;
+        QTest::newRow("NaN, then too long")
+            << true << true << qsizetype(-1) << DecodeError::BadChunkData;
+        QTest::newRow("too long") << false << true << qsizetype(-1) << DecodeError::TooLarge;
+        QTest::newRow("NaN, damaged in the middle")
+            << true << false << qsizetype(1'000'000) << DecodeError::BadChecksum;
+        QTest::newRow("damaged near the end")
+            << false << true << qsizetype(-2) << DecodeError::BadChecksum;
+    }
+    void faultsInLargeNotesAreFoundInOrder() {
+        QFETCH(bool, nan);
+        QFETCH(bool, tooLong);
+        QFETCH(qsizetype, damaged);
+        QFETCH(DecodeError, error);
+        // Strokes of floats throughout; one point is marked so that it can be found.
+        NoteContent note;
+        for (int s = 0; s < 6000; ++s) {
+            Stroke st;
+            for (int i = 0; i < 40; ++i)
+                st.points.push_back({float(s) + float(i) / 64, float(i) / 3, float(i % 7) / 10});
+            note.strokes.push_back(st);
+        }
+        note.strokes[150].points[20].x = 12345.5f;
+        const QByteArray encoded = *NoteCodec::encode(note);
+        const Chunk strokes = chunksOf(encoded)[1];
+        QByteArray data = encoded.mid(strokes.offset + 8, strokes.length);
+        if (nan) {
+            const qsizetype at = data.indexOf(be32(std::bit_cast<quint32>(12345.5f)));
+            QVERIFY(at > 0);
+            data.replace(at, 4, QByteArray::fromHex("7fc00000"));
+        }
+        if (tooLong) {
+            const QByteArray count = varint(quint32(note.strokes.size()));
+            QVERIFY(data.startsWith(count));
+            data = varint(quint32(note.strokes.size() + 1)) + data.mid(count.size()) +
+                   QByteArray::fromHex("40000000ff00000004") + char(PointCodec::format(1, 2)) +
+                   varint(quint32(NoteCodec::kMaxPointsPerStroke + 1));
+        }
+        QByteArray bytes = kSignature + head() + chunk("STRK", data) + kTail;
+        if (damaged != -1) {
+            const qsizetype at =
+                8 + head().size() + 8 + (damaged >= 0 ? damaged : data.size() - 30);
+            bytes[at] = char(bytes[at] ^ 0x04);
+        }
+        for (const auto& [name, read] : readings()) {
+            DecodeError got = DecodeError::None;
+            QVERIFY2(!read(bytes, &got), qPrintable(name));
+            QVERIFY2(got == error, qPrintable(name));
         }
     }
 
