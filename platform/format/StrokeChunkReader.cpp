@@ -51,12 +51,11 @@ bool readBatches(PointCodec::Decoder& decoder, std::vector<InkPoint>& points, st
 
 } // namespace
 
-// Whole strokes decoded on another thread into points of their own, which join the strokes
-// on the parsing thread. `keep` holds the piece they are read from, when it is kept.
+// Whole strokes decoded on another thread, each into its place in the list of strokes, which
+// does not move meanwhile. `keep` holds the piece they are read from, when it is kept.
 struct StrokeChunkReader::Batch {
     std::vector<WholeStroke> strokes;
     QByteArray keep;
-    std::vector<std::vector<InkPoint>> points;
     bool decoded = false;
     std::atomic<bool> done = false;
 };
@@ -266,6 +265,9 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     if (r.failed() || pointBytes > left_ - r.consumed())
         return fail(DecodeError::BadChunkData);
     pointsInAll_ += points;
+    // Batches decode straight into the strokes, so the list may move only once they are done.
+    if (strokes_.size() == strokes_.capacity())
+        joinBatches(0);
     strokes_.push_back(Stroke{{}, width, color, view});
     format_ = format;
     points_ = points;
@@ -343,18 +345,20 @@ bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count)
 void StrokeChunkReader::startBatch() {
     JobQueue& queue = jobs();
     auto batch = std::make_shared<Batch>();
-    batch->strokes = std::exchange(whole_, {});
+    batch->strokes = std::move(whole_);
+    whole_ = {};
+    whole_.reserve(batch->strokes.size());
     batch->keep = keep_;
     wholeBytes_ = 0;
     batches_.push_back(batch);
-    queue.push([batch, signal = signal_] {
+    queue.push([batch, strokes = strokes_.data(), signal = signal_] {
         Batch& b = *batch;
-        b.points.resize(b.strokes.size());
         bool decoded = true;
         for (std::size_t i = 0; i < b.strokes.size() && decoded; ++i) {
             WholeStroke& w = b.strokes[i];
-            b.points[i].reserve(w.points);
-            decoded = readBatches(w.decoder, b.points[i], w.points);
+            std::vector<InkPoint>& points = strokes[w.stroke].points;
+            points.reserve(w.points);
+            decoded = readBatches(w.decoder, points, w.points);
         }
         b.decoded = decoded;
         b.done = true;
@@ -385,8 +389,8 @@ void StrokeChunkReader::decodeWholeHere() {
     wholeBytes_ = 0;
 }
 
-// Gives the strokes the points of the oldest batches that are decoded, waiting for them while
-// more than `mostLeft` are being decoded.
+// Lets go of the oldest batches that are decoded, waiting for them while more than `mostLeft`
+// are being decoded.
 void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
     while (!batches_.empty()) {
         Batch& b = *batches_.front();
@@ -395,8 +399,6 @@ void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
         awaitBatch(b);
         if (!b.decoded)
             wholeFailed_ = true;
-        for (std::size_t i = 0; i < b.strokes.size() && b.decoded; ++i)
-            strokes_[b.strokes[i].stroke].points = std::move(b.points[i]);
         batches_.pop_front();
     }
 }
