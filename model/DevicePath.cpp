@@ -23,6 +23,12 @@ DevicePath DevicePath::child(QStringView name) const {
     return DevicePath(std::move(path));
 }
 
+bool DevicePath::joins(QStringView path, QStringView folder, QStringView name) {
+    const qsizetype gap = folder.endsWith(u'\\') ? 0 : 1;
+    return path.size() == folder.size() + gap + name.size() && path.startsWith(folder) &&
+           (gap == 0 || path[folder.size()] == u'\\') && path.endsWith(name);
+}
+
 bool DevicePath::isWithin(const DevicePath& folder) const {
     const QString& above = folder.path_;
     if (path_ == above)

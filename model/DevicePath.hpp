@@ -23,6 +23,9 @@ public:
     QString lastComponent() const;
     /// The path of `name` in this folder. The root "\" already ends in the separator.
     DevicePath child(QStringView name) const;
+    /// True when `path` is the path of `name` in the folder `folder`, as child() joins them:
+    /// compared in place, with no path made.
+    static bool joins(QStringView path, QStringView folder, QStringView name);
     /// True when this path is `folder` itself or lies below it.
     bool isWithin(const DevicePath& folder) const;
     /// Where this path is after the entry at `from` moved to `to`: `to` itself, or the same

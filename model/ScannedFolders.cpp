@@ -28,8 +28,14 @@ void ScannedFolders::changed() {
     revision_ = ++lastRevision;
 }
 
+pf::ListingOrder& ScannedFolders::Visit::lastOrder() {
+    return entered_ ? entered_->order : fresh_;
+}
+
 bool ScannedFolders::enter(const QString& folder, pf::Storage::FileId id) {
-    return enterBelow(folder, id, idsAbove(folder));
+    const std::vector<pf::Storage::FileId> above = idsAbove(folder);
+    Visit at = visit(folder);
+    return enterBelow(at, id, above);
 }
 
 std::vector<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder) const {
@@ -44,18 +50,23 @@ std::vector<pf::Storage::FileId> ScannedFolders::idsAbove(const QString& folder)
     }
 }
 
-bool ScannedFolders::enterBelow(const QString& folder, pf::Storage::FileId id,
+ScannedFolders::Visit ScannedFolders::visit(const QString& folder) {
+    const auto it = ids_.find(folder);
+    return Visit(folder, it == ids_.end() ? nullptr : &it.value());
+}
+
+bool ScannedFolders::enterBelow(Visit& visit, pf::Storage::FileId id,
                                 std::span<const pf::Storage::FileId> above) {
     if (std::find(above.begin(), above.end(), id) != above.end())
         return false;
-    const auto it = ids_.find(folder);
-    if (it == ids_.end()) {
-        ids_.insert(folder, {id, scan_});
+    if (!visit.entered_) {
+        ids_.insert(visit.folder_, {id, scan_, std::move(visit.fresh_)});
         changed();
     } else {
-        if (it->id != id)
+        if (visit.entered_->id != id)
             changed();
-        *it = {id, scan_};
+        visit.entered_->id = id;
+        visit.entered_->scan = scan_;
     }
     return true;
 }
@@ -95,7 +106,7 @@ void ScannedFolders::move(const QString& from, const QString& to) {
     for (auto it = ids_.begin(); it != ids_.end();) {
         if (const std::optional<DevicePath> now =
                 DevicePath(it.key()).movedUnder(DevicePath(from), DevicePath(to))) {
-            moved.insert(now->toString(), it.value());
+            moved.insert(now->toString(), std::move(it.value()));
             it = ids_.erase(it);
         } else {
             ++it;

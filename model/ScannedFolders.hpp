@@ -10,10 +10,29 @@
 #include <vector>
 
 /// The folders a scan of the tree entered, shown or not, with which folder of the file system
-/// each one is. A link that leads back into a folder above it (a cycle) is not entered, so no
-/// link can trap a scan; two links to one folder elsewhere both show it, as in a file manager.
+/// each one is and the order its listing had. A link that leads back into a folder above it (a
+/// cycle) is not entered, so no link can trap a scan; two links to one folder elsewhere both
+/// show it, as in a file manager.
 class ScannedFolders {
+    struct Entered;
+
 public:
+    /// A folder a scan is about to list, looked up once for the listing and enterBelow(): valid
+    /// until the table changes.
+    class Visit {
+    public:
+        /// The order of the folder's last listing, for listing it again; empty for a folder
+        /// not entered before. The listing keeps it up to date.
+        pf::ListingOrder& lastOrder();
+
+    private:
+        friend class ScannedFolders;
+        Visit(const QString& folder, Entered* entered) : folder_(folder), entered_(entered) {}
+        const QString& folder_;
+        Entered* entered_;       ///< null for a folder not entered before
+        pf::ListingOrder fresh_; ///< its order then
+    };
+
     ScannedFolders();
 
     /// Records that the scan enters `folder`, which is `id`; false (nothing recorded) when
@@ -23,8 +42,11 @@ public:
     /// enter() compares `folder` with. A scan going down gathers them once at its start and
     /// adds each folder it enters while it is inside (a few, looked through one by one).
     std::vector<pf::Storage::FileId> idsAbove(const QString& folder) const;
-    /// enter() with those ids known: records `folder` as `id` unless `id` is among `above`.
-    bool enterBelow(const QString& folder, pf::Storage::FileId id,
+    /// Looks `folder` up for a scan that lists it, then enters it with enterBelow().
+    Visit visit(const QString& folder);
+    /// enter() with those ids known: records the folder of `visit` as `id`, with the order of
+    /// its listing, unless `id` is among `above`.
+    bool enterBelow(Visit& visit, pf::Storage::FileId id,
                     std::span<const pf::Storage::FileId> above);
     /// Starts a scan that enters every folder anew (a Refresh): the folders it does not enter
     /// again are forgotten by finishRescan(). Until then they stay, though no longer above
@@ -49,6 +71,7 @@ private:
     struct Entered {
         pf::Storage::FileId id;
         std::uint32_t scan = 0; ///< the scan that entered the folder last
+        pf::ListingOrder order; ///< of the listing it was entered with
     };
     void changed();
 

@@ -102,16 +102,18 @@ void CQuilleryView::onUpdate(pf::View*, int hint) {
 
 void CQuilleryView::Refresh() {
     pf::TreeControl& tree = treeControl();
-    // The old items' texts are kept for the scan: the names of entries that stayed are shared,
-    // so that a Refresh of an unchanged tree makes no string for them.
-    const pf::TreeOutline previous = tree.takeAllItems();
-    // Every item is gone, so every entry is stale; the scan writes the entries anew.
-    noteMap_.removeAll();
+    // The old items' texts are kept for the scan: the entries that stayed take their strings
+    // over, so that a Refresh of an unchanged tree makes no string for them.
+    pf::TreeOutline previous = tree.takeAllItems();
     scannedFolders_.startRescan();
     itemToSelect_ = {};
     // What another program changes while the scan runs comes in as a live update.
     const std::int64_t listedFrom = pf::FolderWatcher::listingStarts();
     ScanFolder(rootPath_, {}, &previous);
+    // Every item the scan made has its entry, written over the entry of the old item in the
+    // same slot; entries of old items whose slots no new item took go now.
+    if (noteMap_.size() != tree.itemCount())
+        noteMap_.removeUnless([&tree](TreeItem item) { return tree.contains(item); });
     scannedFolders_.finishRescan();
     liveTree_->watch(scannedFolders_, listedFrom);
     // The search index is brought up to date with the storage as the tree is.
@@ -147,8 +149,7 @@ void CQuilleryView::ShowNote(const QString& path) {
         sendHint(HINT_OPEN_NOTE);
 }
 
-bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent,
-                               const pf::TreeOutline* previous) {
+bool CQuilleryView::ScanFolder(const QString& folder, TreeItem parent, pf::TreeOutline* previous) {
     const CQuilleryDoc* doc = GetDocument();
     Descent descent{scannedFolders_.idsAbove(folder), Storage::openFoldersAllowed(),
                     doc ? DevicePath(doc->ActiveFileName).lastComponent() : QString(), previous};
@@ -169,12 +170,15 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
     // past a depth that would use up the process's descriptors, from the root again.
     pf::UniqueFd opened;
     pf::UniqueFd* keep = descent.openAllowed > 0 ? &opened : nullptr;
-    const std::span<const QString> known =
-        descent.previous ? descent.previous->childTexts(shown) : std::span<const QString>();
+    const std::span<QString> known =
+        descent.previous ? descent.previous->childTexts(shown) : std::span<QString>();
+    // A folder listed as the last scan listed it keeps the order found then.
+    ScannedFolders::Visit visit = scannedFolders_.visit(folder);
+    pf::ListingOrder& order = visit.lastOrder();
     std::optional<std::vector<Storage::Entry>> entries =
-        above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known)
-              : Storage::list(folder, &id, keep, IsNoteOrFolder, known);
-    if (!entries || !scannedFolders_.enterBelow(folder, id, descent.idsAbove))
+        above ? Storage::listInside(*above, *self, &id, keep, IsNoteOrFolder, known, &order)
+              : Storage::list(folder, &id, keep, IsNoteOrFolder, known, &order);
+    if (!entries || !scannedFolders_.enterBelow(visit, id, descent.idsAbove))
         return showAll;
     descent.idsAbove.push_back(id);
     --descent.openAllowed;
@@ -195,10 +199,10 @@ bool CQuilleryView::scanFolder(const QString& folder, const Storage::Entry* self
             }
         } else {
             const TreeItem item = tree.insertItem(entry.name, parent, IMG_NOTE);
-            // The path is made only for a note named as the open one (the names compared for
-            // equality alone, not for their order).
+            // The whole path is compared only for a note named as the open one (the names
+            // compared for equality alone, not for their order), and in place.
             if (QStringView(entry.name) == QStringView(descent.activeName) &&
-                doc->ActiveFileName == DevicePath(folder).child(entry.name).toString())
+                DevicePath::joins(doc->ActiveFileName, folder, entry.name))
                 itemToSelect_ = item;
             noteMap_.set(item, folder, std::move(entry.name)); // the listing's last use of it
             show = true;

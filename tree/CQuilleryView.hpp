@@ -60,9 +60,9 @@ public:
     /// not one that leads back into a folder above; true when `folder` is to be shown (it holds a
     /// note at some depth, or every folder is shown). `previous`, when given, holds the texts
     /// of the tree the scan replaces (its top level `folder`'s entries), which the new items
-    /// share wherever their names are the same.
+    /// take wherever their names are the same.
     bool ScanFolder(const QString& folder, pf::TreeItem parent,
-                    const pf::TreeOutline* previous = nullptr);
+                    pf::TreeOutline* previous = nullptr);
     /// The name pattern of the document expanded with `folderName` and the time now.
     QString FormatNoteName(const QString& folderName) const;
     /// Creates a uniquely named folder in the root folder and opens its label for editing.
@@ -135,7 +135,7 @@ private:
         std::vector<pf::Storage::FileId> idsAbove; ///< the entered folders above the one scanned
         int openAllowed = 0;                       ///< how many more folders it may hold open
         QString activeName;                        ///< the last component of the open note's path
-        const pf::TreeOutline* previous = nullptr; ///< the texts of the tree being replaced
+        pf::TreeOutline* previous = nullptr; ///< the texts of the tree being replaced, to take
     };
     /// ScanFolder of `folder`, which is `self` of the folder above when it is not the folder
     /// scanned first; `above`, when given, holds the folder that holds `folder` open. `shown`

@@ -7,12 +7,7 @@ QString NoteMap::Path::joined() const {
 }
 
 bool NoteMap::Path::operator==(const QString& path) const {
-    if (name.isEmpty())
-        return folder == path;
-    // folder, a separator unless the folder ends in one, then name: compared in place.
-    const qsizetype gap = folder.endsWith(u'\\') ? 0 : 1;
-    return path.size() == folder.size() + gap + name.size() && path.startsWith(folder) &&
-           (gap == 0 || path[folder.size()] == u'\\') && path.endsWith(name);
+    return name.isEmpty() ? folder == path : DevicePath::joins(path, folder, name);
 }
 
 void NoteMap::set(pf::TreeItem item, const QString& folder, QString name) {
@@ -59,8 +54,12 @@ void NoteMap::remove(pf::TreeItem item) {
     }
 }
 
-void NoteMap::removeAll() {
-    for (std::uint32_t slot = 0; slot < paths_.size(); ++slot)
-        paths_[slot] = Path();
-    size_ = 0;
+void NoteMap::removeUnless(const std::function<bool(pf::TreeItem)>& live) {
+    for (std::uint32_t slot = 0; slot < paths_.size(); ++slot) {
+        Path& entry = paths_[slot];
+        if (entry.item && !live(entry.item)) {
+            entry = Path();
+            --size_;
+        }
+    }
 }

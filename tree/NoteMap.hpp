@@ -4,6 +4,7 @@
 #include "platform/tree/TreeItem.hpp"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 /// Which folder or note each tree item shows: item to full path. The handlers of the tree take
@@ -15,7 +16,8 @@
 /// the name with the item's text, so a big tree does not hold every full path.
 class NoteMap {
 public:
-    /// Inserts the entry of `item` or replaces its path.
+    /// Inserts the entry of `item` or replaces its path. An entry of a removed item in the same
+    /// slot is taken over.
     void set(pf::TreeItem item, const QString& path) { set(item, path, QString()); }
     /// The same for the entry `name` inside the folder `folder`.
     void set(pf::TreeItem item, const QString& folder, QString name);
@@ -24,8 +26,10 @@ public:
     /// The item whose path is `path` exactly, or the null item. Looks at every entry.
     pf::TreeItem itemOf(const QString& path) const;
     void remove(pf::TreeItem item);
-    /// Removes every entry, keeping the room for as many (a rebuilt tree is about as big).
-    void removeAll();
+    /// Removes the entries of the items `live` says are gone, keeping the room for as many. A
+    /// rebuild of the tree leaves the old entries to the new items, which take about the same
+    /// slots, and removes only those none took.
+    void removeUnless(const std::function<bool(pf::TreeItem)>& live);
     int size() const { return size_; }
 
 private:

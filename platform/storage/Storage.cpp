@@ -309,7 +309,8 @@ namespace {
 
 // The entries of a folder as they are read, before they have their names: an ASCII name is
 // kept as its bytes, which make its sort key as they are and a string only once it is known
-// whether a known name can be shared instead.
+// whether a known name can be shared instead. Every name's bytes, each followed by a NUL, are
+// what a ListingOrder recognises a repeated listing by.
 struct Unnamed {
     std::vector<Storage::Entry> entries; ///< the names of ASCII entries still null
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ascii; ///< each one's bytes in `bytes`
@@ -333,10 +334,8 @@ struct Unnamed {
 // folder since the known names were listed, in one place, may reach.
 constexpr std::size_t knownLookahead = 8;
 
-// The entries of `listed` in natural order (each name's key made once), in a list of their
-// number, each with its name: the known name it equals, else a string of its own. Both lists are
-// in natural order, so each name is looked for from where the last one was found.
-std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<const QString> known) {
+// The positions of the entries of `listed` in natural order, each name's key made once.
+void sortNaturally(const Unnamed& listed, std::vector<std::uint32_t>& order) {
     struct Keyed {
         std::uint32_t offset;
         std::uint32_t length;
@@ -362,23 +361,45 @@ std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<const QSt
             return byKey < 0;
         return QAnyStringView::compare(listed.nameOf(a.index), listed.nameOf(b.index)) < 0;
     });
+    order.clear();
+    for (const Keyed& at : keyed)
+        order.push_back(at.index);
+}
+
+// The entries of `listed` in natural order, in a list of their number, each with its name: the
+// known name it equals, moved out of `known`, else a string of its own. Both lists are in natural
+// order, so each name is looked for from where the last one was found. With `last`, a listing of
+// the same names read in the same order as the one `last` was made from takes its order unsorted;
+// else `last` is made the order of this one.
+std::vector<Storage::Entry> sortedNaturally(Unnamed& listed, std::span<QString> known,
+                                            ListingOrder* last) {
+    thread_local std::vector<std::uint32_t> sorting;
+    std::optional<std::span<const std::uint32_t>> order;
+    if (last)
+        order = last->repeated(listed.bytes);
+    if (!order) {
+        sortNaturally(listed, sorting);
+        if (last)
+            last->assign(listed.bytes, sorting);
+        order = sorting;
+    }
     std::vector<Storage::Entry> sorted;
     sorted.reserve(listed.entries.size());
     std::size_t next = 0; // the known name after the last one found
-    for (const Keyed& at : keyed) {
-        Storage::Entry& entry = listed.entries[at.index];
-        const QAnyStringView name = listed.nameOf(at.index);
+    for (const std::uint32_t at : *order) {
+        Storage::Entry& entry = listed.entries[at];
+        const QAnyStringView name = listed.nameOf(at);
         const std::size_t end = std::min(known.size(), next + knownLookahead);
         for (std::size_t k = next; k < end; ++k) {
             if (QAnyStringView::equal(name, known[k])) {
-                entry.name = known[k];
+                entry.name = std::move(known[k]); // past `next`: never compared again
                 entry.known = static_cast<int>(k);
                 next = k + 1;
                 break;
             }
         }
         if (entry.name.isNull())
-            entry.name = QString(listed.asciiName(at.index));
+            entry.name = QString(listed.asciiName(at));
         sorted.push_back(std::move(entry));
     }
     listed.clear();
@@ -463,10 +484,9 @@ bool listsTrueInodes(int fd) {
 // The entries of the folder open at `fd`, which it takes; `keepOpen` receives a descriptor of
 // the same folder for listing the folders inside it. `known`, when given, is the folder's id,
 // found by the listing it was an entry of.
-std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage::FileId* known,
-                                                      Storage::FileId* listed, UniqueFd* keepOpen,
-                                                      Storage::EntryFilter wanted,
-                                                      std::span<const QString> knownNames) {
+std::optional<std::vector<Storage::Entry>>
+listOpened(UniqueFd fd, const Storage::FileId* known, Storage::FileId* listed, UniqueFd* keepOpen,
+           Storage::EntryFilter wanted, std::span<QString> knownNames, ListingOrder* lastOrder) {
     if (!fd.isValid()) {
         fail();
         return std::nullopt;
@@ -514,7 +534,7 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage
             }
             entries.ascii.emplace_back(static_cast<std::uint32_t>(entries.bytes.size()),
                                        static_cast<std::uint32_t>(length));
-            entries.bytes.append(entry.d_name, form == HostForm::Ascii ? length : 0);
+            entries.bytes.append(entry.d_name, length + 1); // with its NUL
             if (trueInodes && listedEntry.kind == Storage::Kind::Folder && !listedEntry.link)
                 listedEntry.id = {self.device, static_cast<std::uint64_t>(entry.d_ino)};
             entries.entries.push_back(std::move(listedEntry));
@@ -527,18 +547,19 @@ std::optional<std::vector<Storage::Entry>> listOpened(UniqueFd fd, const Storage
     if (keepOpen)
         *keepOpen = std::move(fd);
     succeed();
-    return sortedNaturally(entries, knownNames);
+    return sortedNaturally(entries, knownNames, lastOrder);
 }
 
 } // namespace
 
 std::optional<std::vector<Storage::Entry>> Storage::list(const QString& folder, FileId* listed,
                                                          UniqueFd* keepOpen, EntryFilter wanted,
-                                                         std::span<const QString> known) {
+                                                         std::span<QString> known,
+                                                         ListingOrder* lastOrder) {
     const std::optional<StoragePath> parsed = parse(folder);
     if (!parsed)
         return std::nullopt;
-    return listOpened(parsed->openFolder(), nullptr, listed, keepOpen, wanted, known);
+    return listOpened(parsed->openFolder(), nullptr, listed, keepOpen, wanted, known, lastOrder);
 }
 
 int Storage::unlistedEntries(const QString& folder) {
@@ -569,7 +590,7 @@ int Storage::openFoldersAllowed() {
 
 std::optional<std::vector<Storage::Entry>>
 Storage::listInside(const UniqueFd& parent, const Entry& entry, FileId* listed, UniqueFd* keepOpen,
-                    EntryFilter wanted, std::span<const QString> known) {
+                    EntryFilter wanted, std::span<QString> known, ListingOrder* lastOrder) {
     // Any name a device path may hold, as list() takes it: folders made on other machines
     // ("Meeting 10:30") are listed too.
     if (!isHostName(entry.name)) {
@@ -593,14 +614,14 @@ Storage::listInside(const UniqueFd& parent, const Entry& entry, FileId* listed, 
         UniqueFd fd(
             static_cast<int>(::syscall(SYS_openat2, parent.get(), hostName, &how, sizeof how)));
         if (fd.isValid())
-            return listOpened(std::move(fd), &entry.id, listed, keepOpen, wanted, known);
+            return listOpened(std::move(fd), &entry.id, listed, keepOpen, wanted, known, lastOrder);
         if (errno == ENOSYS)
             noOpenat2.store(true, std::memory_order_relaxed);
     }
     // Followed if a link, as opening a path's folders follows them.
     return listOpened(
         UniqueFd(::openat(parent.get(), hostName, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), nullptr,
-        listed, keepOpen, wanted, known);
+        listed, keepOpen, wanted, known, lastOrder);
 }
 
 bool Storage::exists(const QString& path) {

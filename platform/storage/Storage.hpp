@@ -2,6 +2,7 @@
 
 #include "platform/storage/AtomicFile.hpp"
 #include "platform/storage/FileReader.hpp"
+#include "platform/storage/ListingOrder.hpp"
 #include "platform/storage/UniqueFd.hpp"
 
 #include <QHashFunctions>
@@ -60,7 +61,7 @@ public:
         /// it is, as the listing read it. Zero otherwise. listInside() takes it instead of
         /// asking again.
         FileId id;
-        /// Which of the known names given to the listing the name is (and shares), or -1.
+        /// Which of the known names given to the listing the name is (and took), or -1.
         int known = -1;
     };
     /// Which entries a listing keeps, told by the host name (UTF-8) and the kind: a scan that
@@ -82,11 +83,15 @@ public:
     /// listing; the storage's temporary files are left out, and, with `wanted`, the entries it
     /// refuses. `listed`, when given, receives which folder was listed, so that a scan can
     /// tell a link back into a folder it is in. `known` are names the caller holds, in natural
-    /// order (an earlier listing's): an entry of the same name shares the caller's string.
+    /// order (an earlier listing's): an entry of the same name takes the caller's string, moved
+    /// out of `known`.
+    /// `lastOrder`, kept by the caller from one listing of the folder to the next (with the
+    /// same `wanted`), spares sorting names read exactly as last time, and is kept up to date.
     static std::optional<std::vector<Entry>> list(const QString& folder, FileId* listed = nullptr,
                                                   UniqueFd* keepOpen = nullptr,
                                                   EntryFilter wanted = nullptr,
-                                                  std::span<const QString> known = {});
+                                                  std::span<QString> known = {},
+                                                  ListingOrder* lastOrder = nullptr);
     /// How many entries of `folder` list() leaves out because no device path can name them
     /// (bytes that are not UTF-8, a backslash), counting for such a folder what it holds all
     /// the way down instead; a link is one entry, never followed. 0 when nothing can be read.
@@ -100,11 +105,10 @@ public:
     /// of its own whose id the listing gave is opened without following anything or crossing
     /// into another mount, and `listed` is that id, with no status read: the folder is the
     /// one listed, and only a link or a mount can lead back into a folder above.
-    static std::optional<std::vector<Entry>> listInside(const UniqueFd& parent, const Entry& entry,
-                                                        FileId* listed = nullptr,
-                                                        UniqueFd* keepOpen = nullptr,
-                                                        EntryFilter wanted = nullptr,
-                                                        std::span<const QString> known = {});
+    static std::optional<std::vector<Entry>>
+    listInside(const UniqueFd& parent, const Entry& entry, FileId* listed = nullptr,
+               UniqueFd* keepOpen = nullptr, EntryFilter wanted = nullptr,
+               std::span<QString> known = {}, ListingOrder* lastOrder = nullptr);
     /// True when anything (file, folder, link, even a dangling one) is at `path`.
     static bool exists(const QString& path);
     /// True when a folder, or a link to one, is at `path`.

@@ -105,17 +105,24 @@ void TreeModel::clear() {
     for (std::uint32_t slot = 1; slot < next_; ++slot)
         if (nodes_[slot].item)
             vacate(slot, true);
-    root()->children.clear();
-    freed_.clear();
-    next_ = 1;
-    count_ = 0;
+    forgetAll();
     if (!holding_)
         endResetModel();
 }
 
+void TreeModel::forgetAll() {
+    root()->children.clear();
+    freed_.clear();
+    next_ = 1;
+    count_ = 0;
+}
+
 TreeOutline TreeModel::takeOutline() {
+    if (!holding_)
+        beginResetModel();
     // Level by level: the slots in the order the outline lists them, each node's children
-    // added after everything before them.
+    // added after everything before them. Each node is vacated as it is taken (keeping the
+    // room of its child list, as clear() does), so the tree is gone in one pass over it.
     std::vector<std::uint32_t> order(root()->children.begin(), root()->children.end());
     order.reserve(static_cast<std::size_t>(count_));
     TreeOutline outline(root()->children.size(), static_cast<std::size_t>(count_));
@@ -123,8 +130,11 @@ TreeOutline TreeModel::takeOutline() {
         Node& node = nodes_[order[at]];
         order.insert(order.end(), node.children.begin(), node.children.end());
         outline.add(std::move(node.text), node.children.size());
+        vacate(order[at], true);
     }
-    clear();
+    forgetAll();
+    if (!holding_)
+        endResetModel();
     return outline;
 }
 

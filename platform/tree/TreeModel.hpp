@@ -92,6 +92,8 @@ private:
     /// a new one.
     std::uint32_t takeSlot();
     void vacate(std::uint32_t slot, bool keepRoom);
+    /// Forgets every node but the root, whose slots must all be vacated already.
+    void forgetAll();
     void changed(Node* node, int role);
     /// Lets go of the slots past the last one in use (a rebuilt tree smaller than the old).
     void trim();

@@ -10,7 +10,7 @@ namespace pf {
 
 /// The texts of a tree that was taken down (TreeControl::takeAllItems), kept for the rebuild
 /// that follows: each item's children side by side, so that a rebuild can offer the old texts
-/// of one item's children to whatever makes the new children, which then share the old strings
+/// of one item's children to whatever makes the new children, which then take the old strings
 /// wherever they did not change instead of making new ones.
 class TreeOutline {
 public:
@@ -42,6 +42,10 @@ public:
     /// The texts of the children of `item`, in order.
     std::span<const QString> childTexts(Item item) const {
         return std::span<const QString>(texts_).subspan(item.firstChild, item.childCount);
+    }
+    /// The same, for the rebuild to move the texts it takes out of the outline.
+    std::span<QString> childTexts(Item item) {
+        return std::span<QString>(texts_).subspan(item.firstChild, item.childCount);
     }
     /// Child `index` of `item` (which must have it).
     Item child(Item item, std::uint32_t index) const { return items_[item.firstChild + index]; }

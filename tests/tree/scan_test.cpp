@@ -15,6 +15,19 @@
 using pf::TreeItem;
 using tree_testing::TreeFixture;
 
+namespace {
+
+// The texts of the items below `parent`, siblings in the tree's order: "A{n.pwi} b.pwi".
+QString orderedShape(const pf::TreeControl& tree, TreeItem parent = {}) {
+    QStringList parts;
+    for (TreeItem at = tree.firstChild(parent); at; at = tree.nextSibling(at))
+        parts << tree.itemText(at) +
+                     (tree.firstChild(at) ? u'{' + orderedShape(tree, at) + u'}' : QString());
+    return parts.join(u' ');
+}
+
+} // namespace
+
 class ScanTest : public QObject {
     Q_OBJECT
 
@@ -273,6 +286,57 @@ private slots:
             }
         });
         QCOMPARE(shared, 7);
+        // The smaller tree's items took the old entries over; no entry of an old item is left.
+        QCOMPARE(f.view().noteMap().size(), f.tree().itemCount());
+        for (const char* gone : {"\\A\\n2.pwi", "\\B\\x.pwi", "\\B"})
+            QCOMPARE(f.view().noteMap().itemOf(root + gone), TreeItem());
+    }
+
+    void aRefreshAfterAChangeGivesTheTreeOfAFreshScan_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << "";
+        QTest::newRow("a note renamed outside, as many names and as long") << "rename";
+        QTest::newRow("a note renamed in the tree") << "label";
+        QTest::newRow("a folder's entries made again in another order") << "remake";
+        QTest::newRow("a folder's last note gone") << "emptied";
+        QTest::newRow("a note added to an empty folder") << "filled";
+    }
+    void aRefreshAfterAChangeGivesTheTreeOfAFreshScan() {
+        // A folder listed with the same names in the same order as at the last scan keeps the
+        // order found then; whatever changed, the tree is the one a new view's scan builds.
+        QFETCH(QString, change);
+        TreeFixture f;
+        const QString root = TreeFixture::Root;
+        for (const char* name : {"A\\n1.pwi", "A\\n2.pwi", "A\\n10.pwi", "A\\B.pwi", "A\\c.pwi",
+                                 "A\\Sub 2\\x.pwi", "A\\Sub 10\\y.pwi", "k.pwi", "Z\\z.pwi"})
+            f.device.writeFile(root + "\\" + name);
+        f.device.makeFolder(root + "\\Empty");
+        f.start();
+        const std::filesystem::path a = f.device.host(root + "\\A");
+        if (change == "rename") {
+            std::filesystem::rename(a / "n2.pwi", a / "a2.pwi");
+        } else if (change == "label") {
+            const TreeItem note = f.at("A\\n2.pwi");
+            f.tree().ensureVisible(note);
+            QVERIFY(f.editLabel(note, "zz.pwi"));
+            QVERIFY(pf::Storage::exists(root + "\\A\\zz.pwi"));
+        } else if (change == "remake") {
+            std::filesystem::remove_all(a);
+            for (const char* name :
+                 {"c.pwi", "B.pwi", "n10.pwi", "n2.pwi", "n1.pwi", "Sub 10\\y.pwi", "Sub 2\\x.pwi"})
+                f.device.writeFile(root + "\\A\\" + name);
+        } else if (change == "emptied") {
+            std::filesystem::remove(f.device.host(root + "\\Z\\z.pwi"));
+        } else if (change == "filled") {
+            f.device.writeFile(root + "\\Empty\\e.pwi");
+        }
+        f.view().Refresh();
+        const QString refreshed = orderedShape(f.tree());
+        CQuilleryView fresh;
+        fresh.attachTo(&f.doc);
+        fresh.onInitialUpdate();
+        QCOMPARE(refreshed, orderedShape(fresh.treeControl()));
+        QVERIFY(refreshed.contains("Sub 2{x.pwi} Sub 10{y.pwi}"));
     }
 
     void aMountOfAFolderAboveIsNotEntered() {

@@ -85,6 +85,9 @@ private slots:
     void aFolderLargerThanOneReadIsListedWhole();
     void listInsideKnowsAFolderOfItsOwnByItsListing_data();
     void listInsideKnowsAFolderOfItsOwnByItsListing();
+    void aListingWithItsLastOrderIsTheSortedListing_data();
+    void aListingWithItsLastOrderIsTheSortedListing();
+    void aLastOrderCountsOnlyTheSameNamesInTheSameOrder();
     void existsAndIsFolder();
     void createFolder();
 
@@ -316,11 +319,14 @@ void StorageTest::listGivesNaturalOrder() {
 void StorageTest::listLeavesOutNamesNoDevicePathCanHold() {
     // Host names that no device path could name again would give the tree dead items.
     device_->makeFolder("\\f");
-    for (const char* name : {"a:b", "a\\b.pwi", "bad\xff.pwi", "tab\tname", "ok.pwi"})
+    for (const char* name :
+         {"a:b", "a\\b.pwi", "bad\xff.pwi", "tab\tname", "ok.pwi", "a longer name\\b.pwi",
+          "a longer name \xff.pwi", "a longer name \xc3\xa9.pwi"})
         std::ofstream(host("\\f") / name) << "x";
     // Kept: names the handheld refused, which other machines give. Left out: a backslash,
     // which a device path reads as a separator, and a name that is not UTF-8.
-    QCOMPARE(namesIn("\\f"), (QStringList{"a:b", "ok.pwi", "tab\tname"}));
+    QCOMPARE(namesIn("\\f"),
+             (QStringList{"a longer name \u00e9.pwi", "a:b", "ok.pwi", "tab\tname"}));
     fs::remove_all(host("\\f")); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
@@ -460,6 +466,98 @@ void StorageTest::listInsideKnowsAFolderOfItsOwnByItsListing() {
     const Kinds expected{{change.isEmpty() ? "a.pwi" : "b.pwi", Storage::Kind::File}};
     QCOMPARE(kindsOf(*inside), expected);
     QCOMPARE(listed, change.isEmpty() ? sub.id : Storage::stamp("\\other")->id);
+}
+
+void StorageTest::aListingWithItsLastOrderIsTheSortedListing_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << "";
+    QTest::newRow("a name changed, as many and as long") << "rename";
+    QTest::newRow("only the case of a name changed") << "case";
+    QTest::newRow("made again in another order") << "remake";
+    QTest::newRow("one gone, one added") << "swap";
+    QTest::newRow("a note replaced by a folder of its name") << "kind";
+    QTest::newRow("an entry the filter leaves out added") << "filtered";
+    QTest::newRow("a name that is not UTF-8 added") << "undecodable";
+    QTest::newRow("emptied") << "empty";
+}
+
+void StorageTest::aListingWithItsLastOrderIsTheSortedListing() {
+    // A listing that takes the order its last listing found gives what a listing without it
+    // sorts, whatever changed in between; a listing of a folder held open alike.
+    QFETCH(QString, change);
+    const QStringList names{"b.pwi",
+                            "Folder 10",
+                            "folder 9",
+                            "n1.pwi",
+                            "n10.pwi",
+                            "n2.pwi",
+                            QString::fromUtf8("Über.pwi"),
+                            "zz.pwi"};
+    for (const QString& name : names)
+        device_->writeFile("\\f\\" + name);
+    const auto foldersAndNotes = [](std::string_view name, Storage::Kind kind) {
+        return kind == Storage::Kind::Folder || name.ends_with(".pwi");
+    };
+    const auto namesOf = [](const std::optional<std::vector<Storage::Entry>>& entries) {
+        QStringList listed;
+        for (const Storage::Entry& entry : entries.value_or(std::vector<Storage::Entry>{}))
+            listed << entry.name + (entry.kind == Storage::Kind::Folder ? "/" : "");
+        return listed;
+    };
+    pf::ListingOrder order, insideOrder;
+    pf::UniqueFd root;
+    const auto top = Storage::list("\\", nullptr, &root);
+    QVERIFY(top && top->size() == 2); // "f" and "My Documents"
+    const auto listTwice = [&] {
+        QCOMPARE(namesOf(Storage::list("\\f", nullptr, nullptr, foldersAndNotes, {}, &order)),
+                 namesOf(Storage::list("\\f", nullptr, nullptr, foldersAndNotes)));
+        QCOMPARE(namesOf(Storage::listInside(root, (*top)[0], nullptr, nullptr, foldersAndNotes, {},
+                                             &insideOrder)),
+                 namesOf(Storage::list("\\f", nullptr, nullptr, foldersAndNotes)));
+    };
+    listTwice();
+    const fs::path f = host("\\f");
+    if (change == "rename") {
+        fs::rename(f / "n2.pwi", f / "a2.pwi");
+    } else if (change == "case") {
+        fs::rename(f / "b.pwi", f / "B.pwi");
+    } else if (change == "remake") {
+        fs::remove_all(f);
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            device_->writeFile("\\f\\" + *it);
+    } else if (change == "swap") {
+        fs::remove(f / "n10.pwi");
+        device_->writeFile("\f\n11.pwi");
+    } else if (change == "kind") {
+        fs::remove(f / "zz.pwi");
+        fs::create_directory(f / "zz.pwi");
+    } else if (change == "filtered") {
+        device_->writeFile("\f\a.txt");
+    } else if (change == "undecodable") {
+        std::ofstream(f / "bad\xff.pwi") << "x";
+    } else if (change == "empty") {
+        fs::remove_all(f);
+        fs::create_directory(f);
+    }
+    listTwice();
+    listTwice();       // the order just made
+    fs::remove_all(f); // QTemporaryDir cannot remove a name that is not UTF-8
+}
+
+void StorageTest::aLastOrderCountsOnlyTheSameNamesInTheSameOrder() {
+    pf::ListingOrder order;
+    QVERIFY(!order.repeated(std::string_view("", 0)));
+    const std::uint32_t sorted[] = {1, 0};
+    order.assign(std::string_view("b\0a\0", 4), sorted);
+    const auto repeated = order.repeated(std::string_view("b\0a\0", 4));
+    QVERIFY(repeated);
+    QVERIFY(std::ranges::equal(*repeated, sorted));
+    for (const std::string_view other :
+         {std::string_view("a\0b\0", 4), std::string_view("b\0a", 3), std::string_view("ba\0\0", 4),
+          std::string_view("b\0a\0c\0", 6)})
+        QVERIFY(!order.repeated(other));
+    const pf::ListingOrder copy = order; // the scan's table of folders is copied
+    QVERIFY(copy.repeated(std::string_view("b\0a\0", 4)));
 }
 
 void StorageTest::existsAndIsFolder() {
