@@ -17,15 +17,14 @@ using chunks::unzigzag;
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
 // Points made room for and decoded at a time.
 constexpr std::size_t kDecodeBatch = 512;
-// Whole strokes go to another thread in batches of about this many bytes of points: enough to
-// outweigh handing them over, and few enough that the last batch keeps the caller waiting
-// only briefly. The whole strokes of a piece that is not kept go over when they take at least
-// kLeastBatchBytes, else they are decoded on the spot.
+// Whole strokes of borrowed bytes go to another thread in batches of about kBatchBytes of
+// points, enough to outweigh handing them over; what is left at the end is decoded on the
+// spot. A kept piece's go over in batches of about kPartBytes as they are read, so that the
+// helpers decode while the fields are read on, and the last piece's side by side too; what is
+// left at the piece's end goes over when it takes at least kLeastBatchBytes.
 constexpr std::size_t kBatchBytes = 128 * 1024;
-constexpr std::size_t kLeastBatchBytes = 16 * 1024;
-// A kept piece's whole strokes go over in parts of about this many bytes as they are read, so
-// that the helpers decode while the fields are read on, and the last piece's side by side too.
 constexpr std::size_t kPartBytes = 32 * 1024;
+constexpr std::size_t kLeastBatchBytes = 16 * 1024;
 // Batches being decoded, and kept pieces waiting to be parsed, at most: beyond them the reader
 // waits, so the pieces it holds stay few.
 constexpr std::size_t kMostBatches = 32;
@@ -159,7 +158,7 @@ void StrokeChunkReader::parse(const unsigned char* p, std::size_t n, const QByte
     }
     // A kept piece is let go of here, so its whole strokes cannot wait for the next piece.
     if (!keep.isNull()) {
-        if (wholeBytes_ >= kLeastBatchBytes || !batches_.empty())
+        if (wholeBytes_ >= kLeastBatchBytes)
             startBatch();
         else
             decodeWholeHere();
