@@ -17,15 +17,14 @@ using chunks::unzigzag;
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
 // Points made room for and decoded at a time.
 constexpr std::size_t kDecodeBatch = 512;
-// Whole strokes go to another thread in batches of about this many bytes of points: enough to
-// outweigh handing them over, and few enough that the last batch keeps the caller waiting
-// only briefly. The whole strokes of a piece that is not kept go over when they take at least
-// kLeastBatchBytes, else they are decoded on the spot.
+// Whole strokes of borrowed bytes go to another thread in batches of about kBatchBytes of
+// points, enough to outweigh handing them over; what is left at the end is decoded on the
+// spot. A kept piece's go over in batches of about kPartBytes as they are read, so that the
+// helpers decode while the fields are read on, and the last piece's side by side too; what is
+// left at the piece's end goes over when it takes at least kLeastBatchBytes.
 constexpr std::size_t kBatchBytes = 128 * 1024;
-constexpr std::size_t kLeastBatchBytes = 16 * 1024;
-// A kept piece's whole strokes go over in parts of about this many bytes as they are read, so
-// that the helpers decode while the fields are read on, and the last piece's side by side too.
 constexpr std::size_t kPartBytes = 32 * 1024;
+constexpr std::size_t kLeastBatchBytes = 16 * 1024;
 // Batches being decoded, and kept pieces waiting to be parsed, at most: beyond them the reader
 // waits, so the pieces it holds stay few.
 constexpr std::size_t kMostBatches = 32;
@@ -51,12 +50,11 @@ bool readBatches(PointCodec::Decoder& decoder, std::vector<InkPoint>& points, st
 
 } // namespace
 
-// Whole strokes decoded on another thread into points of their own, which join the strokes
-// on the parsing thread. `keep` holds the piece they are read from, when it is kept.
+// Whole strokes decoded on another thread, each into its place in the list of strokes, which
+// does not move meanwhile. `keep` holds the piece they are read from, when it is kept.
 struct StrokeChunkReader::Batch {
     std::vector<WholeStroke> strokes;
     QByteArray keep;
-    std::vector<std::vector<InkPoint>> points;
     bool decoded = false;
     std::atomic<bool> done = false;
 };
@@ -160,7 +158,7 @@ void StrokeChunkReader::parse(const unsigned char* p, std::size_t n, const QByte
     }
     // A kept piece is let go of here, so its whole strokes cannot wait for the next piece.
     if (!keep.isNull()) {
-        if (wholeBytes_ >= kLeastBatchBytes || !batches_.empty())
+        if (wholeBytes_ >= kLeastBatchBytes)
             startBatch();
         else
             decodeWholeHere();
@@ -266,6 +264,9 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     if (r.failed() || pointBytes > left_ - r.consumed())
         return fail(DecodeError::BadChunkData);
     pointsInAll_ += points;
+    // Batches decode straight into the strokes, so the list may move only once they are done.
+    if (strokes_.size() == strokes_.capacity())
+        joinBatches(0);
     strokes_.push_back(Stroke{{}, width, color, view});
     format_ = format;
     points_ = points;
@@ -343,18 +344,20 @@ bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count)
 void StrokeChunkReader::startBatch() {
     JobQueue& queue = jobs();
     auto batch = std::make_shared<Batch>();
-    batch->strokes = std::exchange(whole_, {});
+    batch->strokes = std::move(whole_);
+    whole_ = {};
+    whole_.reserve(batch->strokes.size());
     batch->keep = keep_;
     wholeBytes_ = 0;
     batches_.push_back(batch);
-    queue.push([batch, signal = signal_] {
+    queue.push([batch, strokes = strokes_.data(), signal = signal_] {
         Batch& b = *batch;
-        b.points.resize(b.strokes.size());
         bool decoded = true;
         for (std::size_t i = 0; i < b.strokes.size() && decoded; ++i) {
             WholeStroke& w = b.strokes[i];
-            b.points[i].reserve(w.points);
-            decoded = readBatches(w.decoder, b.points[i], w.points);
+            std::vector<InkPoint>& points = strokes[w.stroke].points;
+            points.reserve(w.points);
+            decoded = readBatches(w.decoder, points, w.points);
         }
         b.decoded = decoded;
         b.done = true;
@@ -385,8 +388,8 @@ void StrokeChunkReader::decodeWholeHere() {
     wholeBytes_ = 0;
 }
 
-// Gives the strokes the points of the oldest batches that are decoded, waiting for them while
-// more than `mostLeft` are being decoded.
+// Lets go of the oldest batches that are decoded, waiting for them while more than `mostLeft`
+// are being decoded.
 void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
     while (!batches_.empty()) {
         Batch& b = *batches_.front();
@@ -395,8 +398,6 @@ void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
         awaitBatch(b);
         if (!b.decoded)
             wholeFailed_ = true;
-        for (std::size_t i = 0; i < b.strokes.size() && b.decoded; ++i)
-            strokes_[b.strokes[i].stroke].points = std::move(b.points[i]);
         batches_.pop_front();
     }
 }

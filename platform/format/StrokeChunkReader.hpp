@@ -27,7 +27,7 @@ namespace pf::ink {
 ///
 /// The strokes that come whole in a piece are decoded on other threads, a batch of them at a
 /// time, while the fields are read on; a stroke that arrives in pieces is decoded as they come.
-/// A batch's points join its strokes in order, and finish() waits for the last. A piece the
+/// A batch decodes into its strokes' places, and finish() waits for the last. A piece the
 /// reader may keep is parsed (and checksummed) on a helper too, in order, so the calling thread
 /// only hands it over.
 class StrokeChunkReader {

@@ -1,6 +1,6 @@
 // Every dialog and message the program shows, at the desktop fonts Linux desktops use (and, run
-// again by CTest, at a device pixel ratio of 2): each label, check box, radio button, button
-// and group title has room for its whole text.
+// again by CTest, at a device pixel ratio of 2): each label, check box, radio button, button,
+// group title and list entry has room for its whole text.
 #include "dialogs/CAboutDlg.hpp"
 #include "dialogs/COptionsDlg.hpp"
 #include "find/FindBar.hpp"
@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -52,6 +53,20 @@ TextRoom textRoomOf(QWidget& w) {
         const QRect label =
             style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
         return {box->title(), label.intersected(box->rect())};
+    }
+    // A list shows each of its entries in turn in its closed box: the widest must fit.
+    if (auto* box = qobject_cast<QComboBox*>(&w); box && !box->isEditable()) {
+        QString widest;
+        for (int i = 0; i < box->count(); ++i)
+            if (box->fontMetrics().horizontalAdvance(box->itemText(i)) >
+                box->fontMetrics().horizontalAdvance(widest))
+                widest = box->itemText(i);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        return {
+            widest,
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box),
+            0};
     }
     auto* button = qobject_cast<QAbstractButton*>(&w);
     if (!button)
