@@ -17,7 +17,7 @@ const QString WelcomeNote::Path = QStringLiteral("\\My Documents\\Welcome") + No
 
 namespace {
 
-Stroke strokeThrough(std::vector<InkPoint> points, std::uint32_t color, std::int32_t view) {
+Stroke strokeThrough(InkPoints points, std::uint32_t color, std::int32_t view) {
     Stroke stroke;
     stroke.points = std::move(points);
     stroke.color = color;
@@ -28,10 +28,10 @@ Stroke strokeThrough(std::vector<InkPoint> points, std::uint32_t color, std::int
 // A hand-drawn look: a wavy underline below the first line, and a small spiral below the
 // text, whose end is at `textBottom`.
 std::vector<Stroke> welcomeInk(qreal textBottom) {
-    std::vector<InkPoint> wave;
+    InkPoints wave;
     for (int i = 0; i <= 60; ++i)
         wave.push_back({6.0f + i * 2.5f, 22.0f + 1.5f * float(qSin(i / 3.0)), 1.0f});
-    std::vector<InkPoint> spiral;
+    InkPoints spiral;
     const double radius = 2.2 * 80 / 6.0;
     const double centreY = std::ceil(textBottom) + 16 + radius;
     for (int i = 0; i <= 80; ++i) {

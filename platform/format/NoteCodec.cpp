@@ -192,7 +192,7 @@ constexpr qsizetype kMaxStrokeHeaderBytes = 4 + 4 + 5 + 1 + 5 + 4;
 // writer's buffer.
 void writeStroke(Writer& w, const Stroke& s, std::uint8_t format) {
     constexpr std::size_t kBatch = 1024;
-    const std::vector<InkPoint>& points = s.points;
+    const InkPoints& points = s.points;
     const std::size_t first = std::min(points.size(), kBatch);
     unsigned char* o =
         w.claim(kMaxStrokeHeaderBytes + qsizetype(PointCodec::bytes(format, std::int64_t(first))));

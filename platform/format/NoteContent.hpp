@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace pf::ink {
@@ -29,8 +33,55 @@ struct InkPoint {
     bool operator==(const InkPoint&) const = default;
 };
 
+/// Allocates as std::allocator does, and also "constructs" from `Unset`, which leaves the memory
+/// as it is: a reader that writes every point it makes room for at once then writes each point
+/// once instead of twice. Everything else (resize(), a sized vector) still gives set points.
+template <typename T> struct PointAllocator : std::allocator<T> {
+    struct Unset {
+        // Only for the vector's insertion in the middle, which appendUnset never takes.
+        operator T() const { return T{}; }
+    };
+    PointAllocator() = default;
+    template <typename U> PointAllocator(const PointAllocator<U>&) noexcept {}
+    template <typename U> void construct(U*, Unset) noexcept {}
+    template <typename U, typename... Args>
+    requires(!(std::is_same_v<std::remove_cvref_t<Args>, Unset> ||
+               ...)) void construct(U* p, Args&&... args) {
+        std::construct_at(p, std::forward<Args>(args)...);
+    }
+};
+
+using InkPoints = std::vector<InkPoint, PointAllocator<InkPoint>>;
+
+/// Appends `count` points to `points` that the caller writes at once, since nothing is written
+/// into them first.
+inline void appendUnset(InkPoints& points, std::size_t count) {
+    // A counting iterator over Unset values: the vector makes room once and constructs each
+    // point from one, which writes nothing.
+    struct Unsets {
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PointAllocator<InkPoint>::Unset;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = value_type;
+        std::size_t at = 0;
+        value_type operator*() const { return {}; }
+        Unsets& operator++() {
+            ++at;
+            return *this;
+        }
+        Unsets operator++(int) {
+            Unsets old = *this;
+            ++at;
+            return old;
+        }
+        bool operator==(const Unsets&) const = default;
+    };
+    points.insert(points.end(), Unsets{0}, Unsets{count});
+}
+
 struct Stroke {
-    std::vector<InkPoint> points;
+    InkPoints points;
     float width = 2.0f;               ///< nominal width in page units at full pressure
     std::uint32_t color = 0xff000000; ///< ARGB
     std::int32_t view = ViewWriting;  ///< the view that drew it (writing or drawing)

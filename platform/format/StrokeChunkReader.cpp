@@ -35,14 +35,17 @@ constexpr std::size_t kLeastHandedOverBytes = 64 * 1024;
 constexpr int kMostHelpers = 3;
 
 // The next `count` points from `decoder` appended to `points` in batches, each made room for
-// just before, so every point is written where it stays while its cache lines are at hand.
-bool readBatches(PointCodec::Decoder& decoder, std::vector<InkPoint>& points, std::size_t count) {
+// (unset) just before, so every point is written once, where it stays, while its cache lines
+// are at hand. A batch that cannot be read is taken off again.
+bool readBatches(PointCodec::Decoder& decoder, InkPoints& points, std::size_t count) {
     const std::size_t first = points.size();
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kDecodeBatch);
-        points.resize(first + done + n);
-        if (!decoder.read(points.data() + first + done, n))
+        appendUnset(points, n);
+        if (!decoder.read(points.data() + first + done, n)) {
+            points.resize(first + done);
             return false;
+        }
         done += n;
     }
     return true;
@@ -327,7 +330,7 @@ std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n)
 
 // Points of the stroke that arrives in pieces, decoded from each piece in turn.
 bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count) {
-    std::vector<InkPoint>& points = strokes_.back().points;
+    InkPoints& points = strokes_.back().points;
     // All of the stroke's points have arrived: room for them at once, at their final size.
     if (pointsRead_ == 0 && count == points_)
         points.reserve(count);
@@ -355,7 +358,7 @@ void StrokeChunkReader::startBatch() {
         bool decoded = true;
         for (std::size_t i = 0; i < b.strokes.size() && decoded; ++i) {
             WholeStroke& w = b.strokes[i];
-            std::vector<InkPoint>& points = strokes[w.stroke].points;
+            InkPoints& points = strokes[w.stroke].points;
             points.reserve(w.points);
             decoded = readBatches(w.decoder, points, w.points);
         }
@@ -377,7 +380,7 @@ void StrokeChunkReader::awaitBatch(const Batch& b) {
 // The whole strokes gathered so far, decoded on this thread.
 void StrokeChunkReader::decodeWholeHere() {
     for (WholeStroke& w : whole_) {
-        std::vector<InkPoint>& points = strokes_[w.stroke].points;
+        InkPoints& points = strokes_[w.stroke].points;
         points.reserve(w.points);
         if (!readBatches(w.decoder, points, w.points)) {
             wholeFailed_ = true;

@@ -101,7 +101,7 @@ bool sameBits(const NoteContent& a, const NoteContent& b) {
     return true;
 }
 
-Stroke stroke(std::vector<InkPoint> points, float width = 2.0f, quint32 color = 0xff000000,
+Stroke stroke(InkPoints points, float width = 2.0f, quint32 color = 0xff000000,
               qint32 view = ViewWriting) {
     return Stroke{std::move(points), width, color, view};
 }
@@ -1043,7 +1043,7 @@ private slots:
         n.unknown = {{typeCode("ab c"), {}}};
         QTest::newRow("type that is not letters") << n;
         n = {};
-        n.strokes.push_back(stroke(std::vector<InkPoint>(NoteCodec::kMaxPointsPerStroke + 1)));
+        n.strokes.push_back(stroke(InkPoints(NoteCodec::kMaxPointsPerStroke + 1)));
         QTest::newRow("too many points in a stroke") << n;
         n = {};
         n.pageWidth = -5;

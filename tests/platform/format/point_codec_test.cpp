@@ -205,6 +205,21 @@ private slots:
         for (std::size_t i = 0; i < count; ++i)
             QVERIFY2(sameBits(fast[i], plain[i]), qPrintable(QString::number(i)));
     }
+
+    // Only appendUnset leaves points unset: a stroke's points grown or sized any other way are
+    // default points, as with a plain vector.
+    void strokePointsOtherwiseGrowSet() {
+        const InkPoint first{1.5f, 2.5f, 0.5f};
+        InkPoints points{first};
+        appendUnset(points, 2);
+        QCOMPARE(points.size(), std::size_t(3));
+        QCOMPARE(points.front(), first);
+        points.resize(5);
+        QCOMPARE(points[3], InkPoint{});
+        QCOMPARE(points[4], InkPoint{});
+        QCOMPARE(InkPoints(2), InkPoints({InkPoint{}, InkPoint{}}));
+        QCOMPARE(InkPoint{}.pressure, 1.0f);
+    }
 };
 
 QTEST_GUILESS_MAIN(PointCodecTest)
