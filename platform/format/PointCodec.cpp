@@ -612,16 +612,6 @@ bool PointCodec::pressuresInUnits(std::span<const InkPoint> points) {
     return true;
 }
 
-std::int64_t PointCodec::bytes(std::uint8_t format, std::int64_t n) {
-    const std::uint8_t pressure = pressureMode(format);
-    const std::int64_t coordBytes = coordMode(format) != kCoordFixed ? n * 8
-                                    : n > 0                          ? 8 + (n - 1) * 4
-                                                                     : 0;
-    return coordBytes + (pressure == kPressureUnit    ? n * 2
-                         : pressure == kPressureFloat ? n * 4
-                                                      : 0);
-}
-
 unsigned char* PointCodec::encode(std::uint8_t format, std::span<const InkPoint> points,
                                   std::size_t from, std::size_t to, unsigned char* out, Path path) {
 #ifdef PF_INK_POINTS_AVX2

@@ -50,7 +50,15 @@ public:
     static bool pressuresInUnits(std::span<const InkPoint> points);
 
     /// The bytes `count` points take in `format` (the stroke's one pressure not included).
-    static std::int64_t bytes(std::uint8_t format, std::int64_t count);
+    static constexpr std::int64_t bytes(std::uint8_t format, std::int64_t count) {
+        const std::uint8_t pressure = pressureMode(format);
+        const std::int64_t coordBytes = coordMode(format) != kCoordFixed ? count * 8
+                                        : count > 0                      ? 8 + (count - 1) * 4
+                                                                         : 0;
+        return coordBytes + (pressure == kPressureUnit    ? count * 2
+                             : pressure == kPressureFloat ? count * 4
+                                                          : 0);
+    }
 
     /// Writes points [from, to) of a stroke in `format`, which its summary allows, at `out`;
     /// a step is taken from point from - 1. Returns the end of what it wrote.

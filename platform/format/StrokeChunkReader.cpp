@@ -4,14 +4,17 @@
 #include "platform/format/HelperThreads.hpp"
 #include "platform/format/NoteChunks.hpp"
 
+#include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 namespace pf::ink {
 namespace {
 
+using chunks::isFinite;
 using chunks::unzigzag;
 
 constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
@@ -49,6 +52,12 @@ bool readBatches(PointCodec::Decoder& decoder, InkPoints& points, std::size_t co
         done += n;
     }
     return true;
+}
+
+// Whether a stroke's format byte names encodings that exist.
+bool isKnownFormat(std::uint8_t format) {
+    return !(format & 0xf0) && PointCodec::coordMode(format) <= PointCodec::kCoordFloat &&
+           PointCodec::pressureMode(format) <= PointCodec::kPressureFloat;
 }
 
 } // namespace
@@ -190,6 +199,10 @@ DecodeError StrokeChunkReader::finish() {
 // what it would have seen with every byte at hand; and since it ran past the bytes it had, it
 // now takes more than the carried ones, and gives back only bytes of this piece.
 std::size_t StrokeChunkReader::readFields(const unsigned char* p, std::size_t n) {
+    if (step_ == Step::Stroke && carried_ == 0) {
+        if (const std::size_t taken = readWholeStrokes(p, n))
+            return taken;
+    }
     const unsigned char* from = p;
     std::size_t have = n;
     const std::size_t before = carried_;
@@ -252,10 +265,9 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     const std::uint32_t points = r.varint();
     if (r.ranOut() && !last)
         return Parse::Incomplete;
-    if (r.failed() || (format & 0xf0) || PointCodec::coordMode(format) > PointCodec::kCoordFloat ||
-        PointCodec::pressureMode(format) > PointCodec::kPressureFloat)
+    if (r.failed() || !isKnownFormat(format))
         return fail(DecodeError::BadChunkData);
-    if (points > NoteCodec::kMaxPointsPerStroke || pointsInAll_ + points > NoteCodec::kMaxPoints)
+    if (!withinLimits(points))
         return fail(DecodeError::TooLarge);
     float same = InkPoint{}.pressure;
     if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
@@ -277,6 +289,72 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     pointsRead_ = 0;
     decoder_ = PointCodec::Decoder(format, nullptr, same);
     return Parse::Done;
+}
+
+// Most strokes lie whole in the bytes at hand, and are read here one after another: each one's
+// fields in place, with one check that they fit, and its points gathered for a batch, without
+// the carrying and the value-by-value checks that a stroke cut by a piece's end needs. Stops
+// before the first stroke that does not plainly fit here, is not plainly valid, or has no
+// points (a view or count in more bytes than a writer uses included): readFields then reads it
+// as the format says, refusing it for the reason it gives. Returns the bytes taken.
+std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::size_t n) {
+    const unsigned char* at = p;
+    const unsigned char* const end = p + n;
+    while (strokesRead_ < count_ && std::size_t(end - at) >= kMostFieldBytes &&
+           strokes_.size() < strokes_.capacity()) {
+        const std::uint32_t width = qFromBigEndian<std::uint32_t>(at);
+        const std::uint32_t color = qFromBigEndian<std::uint32_t>(at + 4);
+        const unsigned char* q = at + 8;
+        // A view of one byte, the format, and a count of points of at most three.
+        if (q[0] & 0x80)
+            break;
+        const std::int32_t view = unzigzag(q[0]);
+        const std::uint8_t format = q[1];
+        std::uint32_t points = q[2] & 0x7fu;
+        std::size_t countBytes = 1;
+        if (q[2] & 0x80) {
+            points |= std::uint32_t(q[3] & 0x7f) << 7;
+            countBytes = 2;
+            if (q[3] & 0x80) {
+                points |= std::uint32_t(q[4] & 0x7f) << 14;
+                countBytes = 3;
+                if (q[4] & 0x80)
+                    break;
+            }
+        }
+        q += 2 + countBytes;
+        if (!isFinite(width) || !isKnownFormat(format) || points == 0 || !withinLimits(points))
+            break;
+        float same = InkPoint{}.pressure;
+        if (PointCodec::pressureMode(format) == PointCodec::kPressureSame) {
+            const std::uint32_t bits = qFromBigEndian<std::uint32_t>(q);
+            if (!isFinite(bits))
+                break;
+            same = std::bit_cast<float>(bits);
+            q += 4;
+        }
+        const auto pointBytes = std::size_t(PointCodec::bytes(format, points));
+        if (pointBytes > std::size_t(end - q))
+            break;
+        pointsInAll_ += points;
+        strokes_.push_back(Stroke{{}, std::bit_cast<float>(width), color, view});
+        whole_.push_back({strokes_.size() - 1, points, PointCodec::Decoder(format, q, same)});
+        wholeBytes_ += pointBytes;
+        ++strokesRead_;
+        at = q + pointBytes;
+        if (wholeBytes_ >= (keep_.isNull() ? kBatchBytes : kPartBytes))
+            startBatch();
+    }
+    const auto used = std::size_t(at - p);
+    left_ -= std::int64_t(used);
+    if (used > 0 && strokesRead_ == count_)
+        nextStroke();
+    return used;
+}
+
+bool StrokeChunkReader::withinLimits(std::uint32_t points) const {
+    return points <= NoteCodec::kMaxPointsPerStroke &&
+           pointsInAll_ + points <= NoteCodec::kMaxPoints;
 }
 
 // The points at hand; a point the piece ends in the middle of is carried to the next.

@@ -72,6 +72,8 @@ private:
     std::size_t readFields(const unsigned char* p, std::size_t n);
     Parse parseCount(ByteReader& r, bool last);
     Parse parseStroke(ByteReader& r, bool last);
+    std::size_t readWholeStrokes(const unsigned char* p, std::size_t n);
+    bool withinLimits(std::uint32_t points) const;
     std::size_t readPoints(const unsigned char* p, std::size_t n);
     bool decodePoints(const unsigned char* in, std::size_t count);
     void startBatch();

@@ -617,6 +617,49 @@ private slots:
         }
     }
 
+    // Fields that the format allows but a writer does not make (a view or a count of points in
+    // more bytes than it needs, a stroke without points) among plain strokes read the same
+    // whole as in pieces of every length, however the plain ones around them fall.
+    void unusualFieldsReadAlikeWholeAndInPieces() {
+        const QByteArray start = QByteArray::fromHex("40000000 ff000000");
+        const QByteArray point = QByteArray::fromHex("3f800000 40000000 3f000000"); // 1, 2, 0.5
+        const QByteArray plain = start + QByteArray::fromHex("04 09 01") + point;
+        const QList<QByteArray> unusual = {
+            start + QByteArray::fromHex("8400 09 01") + point,       // view 2 in two bytes
+            start + QByteArray::fromHex("04 09 00"),                 // no points
+            start + QByteArray::fromHex("04 09 81808000") + point,   // one point, in four bytes
+            start + QByteArray::fromHex("03 09 8180808000") + point, // view -2; five bytes
+        };
+        const Stroke one{{{1, 2, 0.5f}}, 2.0f, 0xff000000, ViewWriting};
+        QByteArray data;
+        NoteContent expected;
+        for (int round = 0; round < 12; ++round) {
+            for (int i = 0; i <= round % 5; ++i) {
+                data += plain;
+                expected.strokes.push_back(one);
+            }
+            const QByteArray& odd = unusual[round % unusual.size()];
+            data += odd;
+            Stroke s = one;
+            if (round % 4 == 1)
+                s.points.clear();
+            if (round % 4 == 3)
+                s.view = -2;
+            expected.strokes.push_back(s);
+        }
+        data = varint(quint32(expected.strokes.size())) + data;
+        const QByteArray bytes = kSignature + head() + chunk("STRK", data) + kTail;
+        DecodeError error = DecodeError::BadLayout;
+        const std::optional<NoteContent> whole = NoteCodec::decode(bytes, &error);
+        QCOMPARE(error, DecodeError::None);
+        QVERIFY(whole && *whole == expected);
+        for (qsizetype piece = 1; piece <= 64; ++piece) {
+            const std::optional<NoteContent> back = readInPieces(bytes, piece, &error);
+            QCOMPARE(error, DecodeError::None);
+            QVERIFY2(back && *back == expected, qPrintable(QString::number(piece)));
+        }
+    }
+
     // A note of a few megabytes, whose strokes are decoded on several threads while the reader
     // reads on, comes out the same however it is given, with strokes in every encoding
     // crossing the pieces' edges.
