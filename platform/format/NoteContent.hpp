@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/format/PointArena.hpp"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -33,8 +35,8 @@ struct InkPoint {
     bool operator==(const InkPoint&) const = default;
 };
 
-/// Allocates as std::allocator does, and also "constructs" from `Unset`, which leaves the memory
-/// as it is: a reader that writes every point it makes room for at once then writes each point
+/// Allocates through PointArena, and also "constructs" from `Unset`, which leaves the memory as
+/// it is: a reader that writes every point it makes room for at once then writes each point
 /// once instead of twice. Everything else (resize(), a sized vector) still gives set points.
 template <typename T> struct PointAllocator : std::allocator<T> {
     struct Unset {
@@ -43,6 +45,8 @@ template <typename T> struct PointAllocator : std::allocator<T> {
     };
     PointAllocator() = default;
     template <typename U> PointAllocator(const PointAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(PointArena::allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { PointArena::deallocate(p); }
     template <typename U> void construct(U*, Unset) noexcept {}
     template <typename U, typename... Args>
     requires(!(std::is_same_v<std::remove_cvref_t<Args>, Unset> ||

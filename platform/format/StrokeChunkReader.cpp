@@ -433,17 +433,26 @@ void StrokeChunkReader::startBatch() {
     batches_.push_back(batch);
     queue.push([batch, strokes = strokes_.data(), signal = signal_] {
         Batch& b = *batch;
-        bool decoded = true;
-        for (std::size_t i = 0; i < b.strokes.size() && decoded; ++i) {
-            WholeStroke& w = b.strokes[i];
-            InkPoints& points = strokes[w.stroke].points;
-            points.reserve(w.points);
-            decoded = readBatches(w.decoder, points, w.points);
-        }
-        b.decoded = decoded;
+        b.decoded = decodeWhole(strokes, b.strokes);
         b.done = true;
         helpers::signal(signal->events);
     });
+}
+
+// Whole strokes decoded into their places in `strokes`, their points all made room for in
+// one block; false at the first that cannot be read.
+bool StrokeChunkReader::decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole) {
+    std::size_t bytes = 0;
+    for (const WholeStroke& w : whole)
+        bytes += PointArena::room(w.points * sizeof(InkPoint));
+    const PointArena arena(bytes);
+    for (WholeStroke& w : whole) {
+        InkPoints& points = strokes[w.stroke].points;
+        points.reserve(w.points);
+        if (!readBatches(w.decoder, points, w.points))
+            return false;
+    }
+    return true;
 }
 
 // Waits until the batch is done, running queued batches meanwhile.
@@ -457,14 +466,8 @@ void StrokeChunkReader::awaitBatch(const Batch& b) {
 
 // The whole strokes gathered so far, decoded on this thread.
 void StrokeChunkReader::decodeWholeHere() {
-    for (WholeStroke& w : whole_) {
-        InkPoints& points = strokes_[w.stroke].points;
-        points.reserve(w.points);
-        if (!readBatches(w.decoder, points, w.points)) {
-            wholeFailed_ = true;
-            break;
-        }
-    }
+    if (!whole_.empty() && !decodeWhole(strokes_.data(), whole_))
+        wholeFailed_ = true;
     whole_.clear();
     wholeBytes_ = 0;
 }

@@ -78,6 +78,7 @@ private:
     bool decodePoints(const unsigned char* in, std::size_t count);
     void startBatch();
     void decodeWholeHere();
+    static bool decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole);
     void joinBatches(std::size_t mostLeft);
     void awaitBatch(const Batch& b);
     std::size_t pointBytes(std::uint32_t index) const;
