@@ -1,3 +1,4 @@
+#include "platform/format/PointArena.hpp"
 #include "platform/format/PointCodec.hpp"
 
 #include <QRandomGenerator>
@@ -5,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <malloc.h>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace pf::ink;
@@ -219,6 +223,47 @@ private slots:
         QCOMPARE(points[4], InkPoint{});
         QCOMPARE(InkPoints(2), InkPoints({InkPoint{}, InkPoint{}}));
         QCOMPARE(InkPoint{}.pressure, 1.0f);
+    }
+
+    // Lists made room for in an arena are carved from its block one after the other, as long
+    // as it has room; the block goes back to the heap with the last of them, whichever thread
+    // lets go of it and whether the arena has gone before or not.
+    void arenaListsShareOneBlockUntilTheLastGoes() {
+        auto heapInUse = [] {
+            const struct mallinfo2 heap = mallinfo2();
+            return qint64(heap.uordblks + heap.hblkhd);
+        };
+        // A thread's first use of the heap keeps a little of it: that is done before counting.
+        std::thread([] { InkPoints(1).swap(*std::make_unique<InkPoints>(2)); }).join();
+        const qint64 before = heapInUse();
+        const std::size_t room = PointArena::room(100 * sizeof(InkPoint));
+        {
+            std::vector<InkPoints> lists(4);
+            {
+                const PointArena arena(3 * room);
+                for (InkPoints& points : lists)
+                    points.reserve(100);
+                lists[0].push_back({1, 2, 0.5f});
+                QCOMPARE(reinterpret_cast<const char*>(lists[1].data()) -
+                             reinterpret_cast<const char*>(lists[0].data()),
+                         qptrdiff(room));
+                QCOMPARE(reinterpret_cast<const char*>(lists[2].data()) -
+                             reinterpret_cast<const char*>(lists[1].data()),
+                         qptrdiff(room));
+                QCOMPARE(lists[0].capacity(), std::size_t(100));
+            }
+            // The fourth did not fit and came from the heap; growing a list leaves the block.
+            lists[3].resize(150);
+            lists[1].resize(300);
+            QCOMPARE(lists[0].front(), (InkPoint{1, 2, 0.5f}));
+            QCOMPARE(lists[1][299], InkPoint{});
+            std::thread([&lists] { lists[0] = InkPoints(); }).join();
+            lists[2].clear();
+            lists[2].shrink_to_fit();
+        }
+        // Within less than any of the lists or the block.
+        const qint64 kept = heapInUse() - before;
+        QVERIFY2(qAbs(kept) < qint64(room), qPrintable(QString::number(kept)));
     }
 };
 
