@@ -21,18 +21,15 @@ constexpr std::int64_t kMinStrokeBytes = 4 + 4 + 1 + 1 + 1;
 // Points made room for and decoded at a time.
 constexpr std::size_t kDecodeBatch = 512;
 // Whole strokes of borrowed bytes go to another thread in batches of about kBatchBytes of
-// points, enough to outweigh handing them over; what is left at the end is decoded on the
-// spot. A kept piece's go over in batches of about kPartBytes as they are read, so that the
-// helpers decode while the fields are read on, and the last piece's side by side too; what is
-// left at the piece's end goes over when it takes at least kLeastBatchBytes.
+// points, enough to outweigh handing them over. A kept piece's go over in batches of about
+// kPartBytes as they are read, so that the helpers decode while the fields are read on, and
+// the last piece's side by side too. What is left at a piece's end goes over when it takes at
+// least kLeastBatchBytes, else it is decoded on the spot.
 constexpr std::size_t kBatchBytes = 128 * 1024;
 constexpr std::size_t kPartBytes = 32 * 1024;
 constexpr std::size_t kLeastBatchBytes = 16 * 1024;
-// Batches being decoded, and kept pieces waiting to be parsed, at most: beyond them the reader
-// waits, so the pieces it holds stay few.
+// Batches being decoded at most: beyond them the reader waits, so the pieces it holds stay few.
 constexpr std::size_t kMostBatches = 32;
-constexpr std::size_t kMostQueuedPieces = 8;
-constexpr std::size_t kLeastHandedOverBytes = 64 * 1024;
 
 // Decoding is bound by the memory the points are written to: more threads bring nothing more.
 constexpr int kMostHelpers = 3;
@@ -63,11 +60,16 @@ bool isKnownFormat(std::uint8_t format) {
 } // namespace
 
 // Whole strokes decoded on another thread, each into its place in the list of strokes, which
-// does not move meanwhile. `keep` holds the piece they are read from, when it is kept.
+// does not move meanwhile, and the checksum of the run of bytes they lie in (the bytes before
+// them that no earlier batch took included). `keep` holds the piece they are read from, when
+// it is kept. A run of bytes checksummed by the reader itself comes as a batch that is done.
 struct StrokeChunkReader::Batch {
     std::vector<WholeStroke> strokes;
+    QByteArrayView bytes;
     QByteArray keep;
-    bool decoded = false;
+    std::uint32_t crc = 0;
+    std::uint32_t crcShift = 0; // Crc32c::lengthShift of the bytes
+    bool decoded = true;
     std::atomic<bool> done = false;
 };
 
@@ -83,71 +85,8 @@ StrokeChunkReader::StrokeChunkReader(std::vector<Stroke>& strokes, std::int64_t 
 StrokeChunkReader::~StrokeChunkReader() {
     if (!jobs_)
         return;
-    awaitParsing(0);
     for (const std::shared_ptr<Batch>& b : batches_)
         awaitBatch(*b);
-}
-
-// A kept piece is parsed on a helper, after the pieces before it, while this thread reads
-// on. Borrowed bytes, and small pieces (a small note's, or the end of a large one's), are
-// parsed here, after every piece handed over: waking a helper would cost more.
-void StrokeChunkReader::read(const unsigned char* p, std::size_t n, const QByteArray& keep) {
-    if (keep.isNull() || n < kLeastHandedOverBytes) {
-        if (jobs_)
-            awaitParsing(0);
-        parse(p, n, keep);
-        return;
-    }
-    JobQueue& queue = jobs();
-    bool start = false;
-    {
-        const std::lock_guard lock(queue_.mutex);
-        queue_.pieces.push_back({p, n, keep});
-        ++queue_.waiting;
-        start = !queue_.busy.exchange(true);
-    }
-    if (start)
-        queue.push([this] { parseQueued(); });
-    awaitParsing(kMostQueuedPieces);
-}
-
-// The pieces handed over, in order, until none is left. Once it says it is done, the reader
-// may go, so it signals from a copy of what it shares with the reader.
-void StrokeChunkReader::parseQueued() {
-    const std::shared_ptr<Signal> signal = signal_;
-    for (;;) {
-        QueuedPiece piece;
-        {
-            const std::lock_guard lock(queue_.mutex);
-            if (queue_.pieces.empty()) {
-                queue_.busy = false;
-                break;
-            }
-            piece = std::move(queue_.pieces.front());
-            queue_.pieces.pop_front();
-            --queue_.waiting;
-        }
-        parse(piece.p, piece.n, piece.keep);
-        helpers::signal(signal->events);
-    }
-    helpers::signal(signal->events);
-}
-
-// Waits while more than `most` pieces wait to be parsed (none: until every piece is parsed),
-// running queued jobs meanwhile.
-void StrokeChunkReader::awaitParsing(std::size_t most) {
-    auto parsed = [this, most] {
-        return most == 0 ? !queue_.busy.load() : queue_.waiting.load() <= most;
-    };
-    while (!parsed()) {
-        if (jobs_->runOne())
-            continue;
-        helpers::await(signal_->events, [&] { return parsed() || jobs_->hasQueued(); });
-    }
-    // The helper that was parsing has let go of the lock too, so the reader may go.
-    if (most == 0) {
-        const std::lock_guard lock(queue_.mutex);
-    }
 }
 
 JobQueue& StrokeChunkReader::jobs() {
@@ -158,31 +97,34 @@ JobQueue& StrokeChunkReader::jobs() {
     return *jobs_;
 }
 
-// The checksum is taken first: it reads the piece at the memory's full speed, so the fields
-// are then read from this thread's cache, and the helpers read the points from there.
-void StrokeChunkReader::parse(const unsigned char* p, std::size_t n, const QByteArray& keep) {
+// The fields are read here, from the bytes this thread has just had at hand, and the whole
+// strokes handed over in batches. Every byte of the piece is checksummed once, in order: by a
+// batch, for the bytes up to its last stroke's end, or here, for what no batch takes (a
+// stroke cut by the piece's end, the strokes decoded here, the bytes after a fault).
+void StrokeChunkReader::read(const unsigned char* p, std::size_t n, const QByteArray& keep) {
     keep_ = keep;
-    crc_ = Crc32c::update(crc_, QByteArrayView(p, qsizetype(n)));
+    unchecked_ = p;
+    const unsigned char* const end = p + n;
     while (n > 0 && step_ != Step::Done && step_ != Step::Failed) {
         const std::size_t used = step_ == Step::Points ? readPoints(p, n) : readFields(p, n);
         p += used;
         n -= used;
     }
-    // A kept piece is let go of here, so its whole strokes cannot wait for the next piece.
-    if (!keep.isNull()) {
-        if (wholeBytes_ >= kLeastBatchBytes)
-            startBatch();
-        else
-            decodeWholeHere();
-        keep_ = QByteArray();
+    // The piece may go once it is parsed, and a batch's bytes lie in one piece: its whole
+    // strokes cannot wait for the next.
+    if (wholeBytes_ >= kLeastBatchBytes) {
+        startBatch(end);
+    } else {
+        decodeWholeHere();
+        checked_.crc = Crc32c::update(checked_.crc, QByteArrayView(unchecked_, end - unchecked_));
+        checked_.bytes += std::size_t(end - unchecked_);
     }
+    keep_ = QByteArray();
     joinBatches(kMostBatches);
 }
 
 DecodeError StrokeChunkReader::finish() {
-    if (jobs_)
-        awaitParsing(0);
-    decodeWholeHere();
+    endChecked();
     joinBatches(0);
     // Every whole stroke comes before where the fields were read to, so points that could
     // not be read are what the chunk is refused for.
@@ -343,7 +285,7 @@ std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::siz
         ++strokesRead_;
         at = q + pointBytes;
         if (wholeBytes_ >= (keep_.isNull() ? kBatchBytes : kPartBytes))
-            startBatch();
+            startBatch(at);
     }
     const auto used = std::size_t(at - p);
     left_ -= std::int64_t(used);
@@ -368,7 +310,7 @@ std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n)
         used = pointBytes_;
         left_ -= std::int64_t(used);
         if (wholeBytes_ >= (keep_.isNull() ? kBatchBytes : kPartBytes))
-            startBatch();
+            startBatch(p + used);
     } else if (carried_ > 0) {
         const std::size_t size = pointBytes(pointsRead_);
         used = std::min(n, size - carried_);
@@ -421,18 +363,24 @@ bool StrokeChunkReader::decodePoints(const unsigned char* in, std::size_t count)
     return true;
 }
 
-// The whole strokes gathered so far, decoded on another thread.
-void StrokeChunkReader::startBatch() {
+// The whole strokes gathered so far, decoded on another thread, which checksums the bytes of
+// the piece up to `end` that are not yet, first: they are then at hand for the decoding.
+void StrokeChunkReader::startBatch(const unsigned char* end) {
     JobQueue& queue = jobs();
+    endChecked();
     auto batch = std::make_shared<Batch>();
     batch->strokes = std::move(whole_);
     whole_ = {};
     whole_.reserve(batch->strokes.size());
+    batch->bytes = QByteArrayView(unchecked_, end - unchecked_);
+    unchecked_ = end;
     batch->keep = keep_;
     wholeBytes_ = 0;
     batches_.push_back(batch);
     queue.push([batch, strokes = strokes_.data(), signal = signal_] {
         Batch& b = *batch;
+        b.crc = Crc32c::of(b.bytes);
+        b.crcShift = Crc32c::lengthShift(std::size_t(b.bytes.size()));
         b.decoded = decodeWhole(strokes, b.strokes);
         b.done = true;
         helpers::signal(signal->events);
@@ -472,8 +420,8 @@ void StrokeChunkReader::decodeWholeHere() {
     wholeBytes_ = 0;
 }
 
-// Lets go of the oldest batches that are decoded, waiting for them while more than `mostLeft`
-// are being decoded.
+// Lets go of the oldest batches that are decoded, their checksums joined on, waiting for them
+// while more than `mostLeft` are being decoded.
 void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
     while (!batches_.empty()) {
         Batch& b = *batches_.front();
@@ -482,8 +430,21 @@ void StrokeChunkReader::joinBatches(std::size_t mostLeft) {
         awaitBatch(b);
         if (!b.decoded)
             wholeFailed_ = true;
+        crc_ = Crc32c::join(crc_, b.crc, b.crcShift);
         batches_.pop_front();
     }
+}
+
+// The bytes checksummed here since the last batch, queued after it as a batch that is done.
+void StrokeChunkReader::endChecked() {
+    if (checked_.bytes == 0)
+        return;
+    auto run = std::make_shared<Batch>();
+    run->crc = checked_.crc;
+    run->crcShift = Crc32c::lengthShift(checked_.bytes);
+    run->done = true;
+    batches_.push_back(std::move(run));
+    checked_ = {};
 }
 
 // The bytes of the stroke's point `index`.

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace pf::ink {
@@ -27,9 +26,8 @@ namespace pf::ink {
 ///
 /// The strokes that come whole in a piece are decoded on other threads, a batch of them at a
 /// time, while the fields are read on; a stroke that arrives in pieces is decoded as they come.
-/// A batch decodes into its strokes' places, and finish() waits for the last. A piece the
-/// reader may keep is parsed (and checksummed) on a helper too, in order, so the calling thread
-/// only hands it over.
+/// A batch decodes into its strokes' places and checksums the bytes they lie in, and finish()
+/// waits for the last and joins the checksums in order.
 class StrokeChunkReader {
 public:
     /// Reads into `strokes` (which it appends to) a chunk of `length` data bytes.
@@ -59,15 +57,7 @@ private:
     };
     struct Batch;
     struct Signal;
-    struct QueuedPiece {
-        const unsigned char* p = nullptr;
-        std::size_t n = 0;
-        QByteArray keep;
-    };
     enum class Parse { Done, Incomplete, Failed };
-    void parse(const unsigned char* p, std::size_t n, const QByteArray& keep);
-    void parseQueued();
-    void awaitParsing(std::size_t most);
     JobQueue& jobs();
     std::size_t readFields(const unsigned char* p, std::size_t n);
     Parse parseCount(ByteReader& r, bool last);
@@ -76,7 +66,8 @@ private:
     bool withinLimits(std::uint32_t points) const;
     std::size_t readPoints(const unsigned char* p, std::size_t n);
     bool decodePoints(const unsigned char* in, std::size_t count);
-    void startBatch();
+    void startBatch(const unsigned char* end);
+    void endChecked();
     void decodeWholeHere();
     static bool decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole);
     void joinBatches(std::size_t mostLeft);
@@ -110,20 +101,20 @@ private:
     std::size_t wholeBytes_ = 0;
     // The piece the strokes being gathered are read from, when the caller lets it be kept.
     QByteArray keep_;
-    // Kept pieces waiting to be parsed, and whether a helper is parsing them.
+    // The first byte of the piece at hand that no batch has, nor this thread checksummed; and
+    // the checksum of the bytes this thread has checksummed since the last batch.
+    const unsigned char* unchecked_ = nullptr;
     struct {
-        std::mutex mutex; // guards `pieces`
-        std::deque<QueuedPiece> pieces;
-        std::atomic<std::size_t> waiting = 0; // pieces.size()
-        std::atomic<bool> busy = false;
-    } queue_;
+        std::uint32_t crc = 0;
+        std::size_t bytes = 0;
+    } checked_;
     // Batches being decoded, oldest first.
     std::deque<std::shared_ptr<Batch>> batches_;
     std::unique_ptr<JobQueue> jobs_;
     std::shared_ptr<Signal> signal_;
     // A whole stroke's points could not be read.
     bool wholeFailed_ = false;
-    // The checksum of the data bytes read.
+    // The checksum of the data bytes up to the oldest batch not yet joined.
     std::uint32_t crc_ = 0;
 };
 
