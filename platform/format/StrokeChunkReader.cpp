@@ -26,7 +26,7 @@ constexpr std::size_t kDecodeBatch = 512;
 // the last piece's side by side too. What is left at a piece's end goes over when it takes at
 // least kLeastBatchBytes, else it is decoded on the spot.
 constexpr std::size_t kBatchBytes = 128 * 1024;
-constexpr std::size_t kPartBytes = 32 * 1024;
+constexpr std::size_t kPartBytes = 64 * 1024;
 constexpr std::size_t kLeastBatchBytes = 16 * 1024;
 // Batches being decoded at most: beyond them the reader waits, so the pieces it holds stay few.
 constexpr std::size_t kMostBatches = 32;
