@@ -43,8 +43,8 @@ public:
     /// Once every byte of the chunk is read: every stroke decoded, and None when the chunk held
     /// valid strokes, else why not.
     DecodeError finish();
-    /// After finish(): the checksum of every data byte read (Crc32c::of them all), taken where
-    /// they are parsed.
+    /// After finish(): the checksum of every data byte read (Crc32c::of them all), taken in
+    /// runs where they are decoded and joined.
     std::uint32_t checksum() const { return crc_; }
 
 private:
