@@ -226,18 +226,16 @@ private slots:
     }
 
     // Lists made room for in an arena are carved from its block one after the other, as long
-    // as it has room; the block goes back to the heap with the last of them, whichever thread
-    // lets go of it and whether the arena has gone before or not.
-    void arenaListsShareOneBlockUntilTheLastGoes() {
+    // as it has room; a block goes with the last of its lists, whichever thread lets go of it
+    // and whether the arena has gone before or not, and full blocks are kept for the next
+    // arenas: a second round of the same takes no more of the heap than the first.
+    void arenaListsShareBlocksUntilTheLastGoes() {
         auto heapInUse = [] {
             const struct mallinfo2 heap = mallinfo2();
             return qint64(heap.uordblks + heap.hblkhd);
         };
-        // A thread's first use of the heap keeps a little of it: that is done before counting.
-        std::thread([] { InkPoints(1).swap(*std::make_unique<InkPoints>(2)); }).join();
-        const qint64 before = heapInUse();
         const std::size_t room = PointArena::room(100 * sizeof(InkPoint));
-        {
+        auto round = [room] {
             std::vector<InkPoints> lists(4);
             {
                 const PointArena arena(3 * room);
@@ -260,10 +258,21 @@ private slots:
             std::thread([&lists] { lists[0] = InkPoints(); }).join();
             lists[2].clear();
             lists[2].shrink_to_fit();
-        }
-        // Within less than any of the lists or the block.
-        const qint64 kept = heapInUse() - before;
-        QVERIFY2(qAbs(kept) < qint64(room), qPrintable(QString::number(kept)));
+            // Lists in more than one block.
+            std::vector<InkPoints> many(3 * PointArena::kMostBlockBytes / room);
+            const PointArena arena(many.size() * room);
+            for (InkPoints& points : many)
+                appendUnset(points, 100);
+            QCOMPARE(reinterpret_cast<const char*>(many[1].data()) -
+                         reinterpret_cast<const char*>(many[0].data()),
+                     qptrdiff(room));
+        };
+        // The first round also makes the thread's own heap, which stays.
+        round();
+        const qint64 before = heapInUse();
+        round();
+        const qint64 more = heapInUse() - before;
+        QVERIFY2(qAbs(more) < qint64(room), qPrintable(QString::number(more)));
     }
 };
 
