@@ -7,7 +7,6 @@
 #include "platform/format/PointCodec.hpp"
 
 #include <QByteArray>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
