@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QThread>
-#include <QThreadPool>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
 namespace pf::ink::helpers {
-
-/// Threads of a pool of their own: a pool shared with other work could be busy painting tiles
-/// when a note is read or saved. The calling thread is the one more.
-struct HelperPool : QThreadPool {
-    HelperPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
-};
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -50,5 +45,40 @@ inline void signal(std::atomic<std::uint32_t>& events) {
     events.fetch_add(1);
     events.notify_all();
 }
+
+/// Helper threads of the reader's or the encoder's own: a pool shared with other work could be
+/// busy painting tiles when a note is read or saved. They are started as they are first
+/// wanted, one fewer than the machine has (the calling thread is the one more), and kept
+/// until the pool goes.
+///
+/// Work is handed to every thread it is meant for at once, each woken on its own: a note is
+/// read in about a millisecond, and helpers woken one by another, as a condition variable's
+/// pool does, would begin one after the other, the last often only when the work was over.
+class Pool {
+public:
+    /// At most `most` threads; by default one fewer than the machine has.
+    explicit Pool(int most = defaultThreads());
+    /// Lets each thread end its work, then ends the threads.
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    /// The threads the pool has at most.
+    int maxThreads() const { return most_; }
+    static int defaultThreads();
+    /// Runs `task` once on each of up to `count` threads that have nothing to do, starting
+    /// threads as long as the pool has fewer than maxThreads(); returns on how many.
+    int start(int count, const std::function<void()>& task);
+
+private:
+    struct Thread;
+    void serve(Thread& t);
+
+    const int most_;
+    std::mutex mutex_; // guards what follows
+    std::vector<std::unique_ptr<Thread>> threads_;
+    std::vector<Thread*> idle_;
+    bool closed_ = false;
+};
 
 } // namespace pf::ink::helpers

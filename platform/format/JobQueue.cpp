@@ -2,14 +2,15 @@
 
 #include "platform/format/HelperThreads.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
 namespace pf::ink {
 namespace {
 
-QThreadPool& pool() {
-    static helpers::HelperPool instance;
+helpers::Pool& pool() {
+    static helpers::Pool instance;
     return instance;
 }
 
@@ -23,7 +24,6 @@ struct JobQueue::Shared {
     std::atomic<std::size_t> waiting = 0;  // queued.size(), to look at without the lock
     std::atomic<std::uint32_t> events = 0; // counted up when a job comes, or the queue closes
     std::atomic<bool> closed = false;
-    std::atomic<int> toStart = 0; // helpers still to be started
 
     bool take(Job& job) {
         if (waiting.load() == 0)
@@ -52,18 +52,6 @@ struct JobQueue::Shared {
             });
         }
     }
-
-    // Starting a helper takes the pool's lock and wakes a thread: the caller starts one, and
-    // each helper the next, so the caller pays for one only.
-    static void startOne(const std::shared_ptr<Shared>& shared) {
-        if (shared->closed.load() || shared->toStart.fetch_sub(1) <= 0)
-            return;
-        if (!pool().tryStart([shared] {
-                startOne(shared);
-                serve(shared);
-            }))
-            shared->toStart = 0;
-    }
 };
 
 JobQueue::JobQueue(int threads)
@@ -81,10 +69,8 @@ void JobQueue::push(Job job) {
         ++shared_->waiting;
     }
     helpers::signal(shared_->events);
-    if (!started_.exchange(true)) {
-        shared_->toStart = threads_;
-        Shared::startOne(shared_);
-    }
+    if (!started_.exchange(true) && threads_ > 0)
+        pool().start(threads_, [shared = shared_] { Shared::serve(shared); });
 }
 
 bool JobQueue::runOne() {
@@ -100,7 +86,7 @@ bool JobQueue::hasQueued() const {
 }
 
 int JobQueue::maxThreads() {
-    return pool().maxThreadCount();
+    return pool().maxThreads();
 }
 
 } // namespace pf::ink

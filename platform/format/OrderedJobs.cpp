@@ -11,8 +11,8 @@ namespace {
 using helpers::await;
 using helpers::signal;
 
-QThreadPool& pool() {
-    static helpers::HelperPool instance;
+helpers::Pool& pool() {
+    static helpers::Pool instance;
     return instance;
 }
 
@@ -64,7 +64,6 @@ struct OrderedJobs::Crew {
     std::atomic<std::uint32_t> runs = 0; // counted up when a run begins, or the crew closes
     std::atomic<bool> closed = false;
     std::atomic<int> helpers = 0; // helper threads begun and not yet ended
-    std::atomic<int> toStart = 0; // helper threads still to be started
     bool started = false;
 
     std::shared_ptr<Run> run() {
@@ -87,25 +86,6 @@ struct OrderedJobs::Crew {
         }
         --crew->helpers;
     }
-
-    // Starting a helper takes the pool's lock and wakes a thread, which costs the starting
-    // thread microseconds: the calling thread starts one, and every helper starts others
-    // while there are helpers still to start, so they come in a widening tree. False when
-    // there are none left to start, or the pool has no thread to spare.
-    static bool startOne(const std::shared_ptr<Crew>& crew) {
-        if (crew->closed.load() || crew->toStart.fetch_sub(1) <= 0)
-            return false;
-        ++crew->helpers;
-        if (pool().tryStart([crew] {
-                while (startOne(crew)) {
-                }
-                serve(crew);
-            }))
-            return true;
-        --crew->helpers;
-        crew->toStart = 0;
-        return false;
-    }
 };
 
 OrderedJobs::OrderedJobs(int threads, bool startNow)
@@ -125,8 +105,11 @@ void OrderedJobs::start() {
     if (crew_->started)
         return;
     crew_->started = true;
-    crew_->toStart = threads_ - 1;
-    Crew::startOne(crew_);
+    // Counted before they begin, since each counts itself out as it ends.
+    const int wanted = threads_ - 1;
+    crew_->helpers += wanted;
+    const int begun = wanted > 0 ? pool().start(wanted, [crew = crew_] { Crew::serve(crew); }) : 0;
+    crew_->helpers -= wanted - begun;
 }
 
 bool OrderedJobs::started() const {
@@ -134,7 +117,7 @@ bool OrderedJobs::started() const {
 }
 
 int OrderedJobs::maxThreads() {
-    return pool().maxThreadCount() + 1;
+    return pool().maxThreads() + 1;
 }
 
 bool OrderedJobs::run(std::size_t count, const Limit& limit, const Work& work,

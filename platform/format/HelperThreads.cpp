@@ -1,0 +1,85 @@
+#include "platform/format/HelperThreads.hpp"
+
+#include <QThread>
+#include <algorithm>
+#include <pthread.h>
+#include <thread>
+
+namespace pf::ink::helpers {
+
+// One thread of the pool, and the task it is given. `given` is set once `task` is in place
+// and cleared by the thread as it takes the task.
+struct Pool::Thread {
+    std::thread thread;
+    std::function<void()> task;
+    std::atomic<bool> given = false;
+    std::atomic<bool> closed = false;
+    std::atomic<std::uint32_t> events = 0; // counted up when a task is given, or the pool closes
+};
+
+Pool::Pool(int most) : most_(most) {}
+
+int Pool::defaultThreads() {
+    return std::max(1, QThread::idealThreadCount() - 1);
+}
+
+Pool::~Pool() {
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    for (const std::unique_ptr<Thread>& t : threads_) {
+        t->closed = true;
+        signal(t->events);
+    }
+    for (const std::unique_ptr<Thread>& t : threads_)
+        t->thread.join();
+}
+
+int Pool::start(int count, const std::function<void()>& task) {
+    std::vector<Thread*> woken;
+    int begun = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_)
+            return 0;
+        while (int(woken.size()) < count && !idle_.empty()) {
+            Thread* t = idle_.back();
+            idle_.pop_back();
+            t->task = task;
+            t->given = true;
+            woken.push_back(t);
+        }
+        while (int(woken.size()) < count && int(threads_.size()) < most_) {
+            auto t = std::make_unique<Thread>();
+            t->task = task;
+            t->given = true;
+            Thread& started = *t;
+            started.thread = std::thread([this, &started] { serve(started); });
+            threads_.push_back(std::move(t));
+            ++begun;
+        }
+    }
+    // Outside the lock, so that a woken thread does not wait for it.
+    for (Thread* t : woken)
+        signal(t->events);
+    return int(woken.size()) + begun;
+}
+
+void Pool::serve(Thread& t) {
+    pthread_setname_np(pthread_self(), "quillery-helper");
+    for (;;) {
+        await(t.events, [&t] { return t.given.load() || t.closed.load(); });
+        if (!t.given.load())
+            return;
+        std::function<void()> task = std::move(t.task);
+        t.task = nullptr;
+        t.given = false;
+        task();
+        task = nullptr;
+        const std::lock_guard lock(mutex_);
+        idle_.push_back(&t);
+    }
+}
+
+} // namespace pf::ink::helpers
