@@ -26,6 +26,7 @@ struct alignas(16) Header {
     PointArena::Block* block;
 };
 static_assert(sizeof(Header) == 16 && sizeof(PointArena::Block) % 16 == 0);
+static_assert(PointArena::room(1) == sizeof(Header) + 16);
 
 thread_local PointArena* tArena = nullptr;
 
@@ -100,10 +101,6 @@ bool PointArena::open(std::size_t need) {
     block_ = kept ? new (kept) Block{{1}, size}
                   : new (::operator new(sizeof(Block) + size)) Block{{1}, size};
     return true;
-}
-
-std::size_t PointArena::room(std::size_t bytes) {
-    return sizeof(Header) + (bytes + 15) / 16 * 16;
 }
 
 void* PointArena::allocate(std::size_t bytes) {

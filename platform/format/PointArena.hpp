@@ -24,8 +24,9 @@ public:
     PointArena(const PointArena&) = delete;
     PointArena& operator=(const PointArena&) = delete;
 
-    /// The bytes a list of `bytes` takes in an arena.
-    static std::size_t room(std::size_t bytes);
+    /// The bytes a list of `bytes` takes in an arena: a 16-byte header, then the list in a
+    /// multiple of 16 bytes.
+    static constexpr std::size_t room(std::size_t bytes) { return 16 + (bytes + 15) / 16 * 16; }
 
     /// Memory for a point list of `bytes`, and its return: what the lists' allocator calls.
     static void* allocate(std::size_t bytes);

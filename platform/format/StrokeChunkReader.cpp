@@ -3,6 +3,7 @@
 #include "platform/format/Crc32c.hpp"
 #include "platform/format/HelperThreads.hpp"
 #include "platform/format/NoteChunks.hpp"
+#include "platform/format/PointArena.hpp"
 
 #include <QtEndian>
 #include <algorithm>
@@ -57,6 +58,51 @@ bool isKnownFormat(std::uint8_t format) {
            PointCodec::pressureMode(format) <= PointCodec::kPressureFloat;
 }
 
+// A stroke's fields as writers put them: the view in one byte and the count of points in at
+// most three, which `plain` says; any other spelling is left to the value-by-value reading.
+// The bytes of the longest fields must be at hand.
+struct PlainFields {
+    std::uint32_t width;
+    std::uint32_t color;
+    std::int32_t view;
+    std::uint8_t format;
+    std::uint32_t points;
+    std::uint32_t same; // the bits of the stroke's one pressure, or of the default one
+    const unsigned char* pointsAt;
+    bool plain;
+};
+
+[[gnu::always_inline]] inline PlainFields plainFields(const unsigned char* at) {
+    PlainFields f;
+    f.width = qFromBigEndian<std::uint32_t>(at);
+    f.color = qFromBigEndian<std::uint32_t>(at + 4);
+    const unsigned char* q = at + 8;
+    f.view = unzigzag(q[0]);
+    f.format = q[1];
+    f.points = q[2] & 0x7fu;
+    std::size_t countBytes = 1;
+    bool more = q[2] & 0x80;
+    if (more) {
+        f.points |= std::uint32_t(q[3] & 0x7f) << 7;
+        countBytes = 2;
+        more = q[3] & 0x80;
+        if (more) {
+            f.points |= std::uint32_t(q[4] & 0x7f) << 14;
+            countBytes = 3;
+            more = q[4] & 0x80;
+        }
+    }
+    f.plain = !(q[0] & 0x80) && !more;
+    q += 2 + countBytes;
+    f.same = std::bit_cast<std::uint32_t>(InkPoint{}.pressure);
+    if (PointCodec::pressureMode(f.format) == PointCodec::kPressureSame) {
+        f.same = qFromBigEndian<std::uint32_t>(q);
+        q += 4;
+    }
+    f.pointsAt = q;
+    return f;
+}
+
 } // namespace
 
 // Whole strokes decoded on another thread, each into its place in the list of strokes, which
@@ -65,6 +111,7 @@ bool isKnownFormat(std::uint8_t format) {
 // it is kept. A run of bytes checksummed by the reader itself comes as a batch that is done.
 struct StrokeChunkReader::Batch {
     std::vector<WholeStroke> strokes;
+    std::vector<StrokeRun> runs;
     QByteArrayView bytes;
     QByteArray keep;
     std::uint32_t crc = 0;
@@ -209,7 +256,7 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
         return Parse::Incomplete;
     if (r.failed() || !isKnownFormat(format))
         return fail(DecodeError::BadChunkData);
-    if (!withinLimits(points))
+    if (!withinLimits(pointsInAll_, points))
         return fail(DecodeError::TooLarge);
     float same = InkPoint{}.pressure;
     if (PointCodec::pressureMode(format) == PointCodec::kPressureSame)
@@ -233,60 +280,51 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
     return Parse::Done;
 }
 
-// Most strokes lie whole in the bytes at hand, and are read here one after another: each one's
-// fields in place, with one check that they fit, and its points gathered for a batch, without
-// the carrying and the value-by-value checks that a stroke cut by a piece's end needs. Stops
-// before the first stroke that does not plainly fit here, is not plainly valid, or has no
-// points (a view or count in more bytes than a writer uses included): readFields then reads it
-// as the format says, refusing it for the reason it gives. Returns the bytes taken.
+// Most strokes lie whole in the bytes at hand, and are read here one after another, gathered
+// for a batch as a run: only what their lengths and the limits depend on is read, with one
+// check that the fields fit, and the batch reads the rest. Stops before the first stroke that
+// does not plainly fit here, is not plainly valid, or has no points (a view or count in more
+// bytes than a writer uses included): readFields then reads it as the format says, refusing
+// it for the reason it gives. Returns the bytes taken.
 std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::size_t n) {
     const unsigned char* at = p;
     const unsigned char* const end = p + n;
-    while (strokesRead_ < count_ && std::size_t(end - at) >= kMostFieldBytes &&
-           strokes_.size() < strokes_.capacity()) {
-        const std::uint32_t width = qFromBigEndian<std::uint32_t>(at);
-        const std::uint32_t color = qFromBigEndian<std::uint32_t>(at + 4);
-        const unsigned char* q = at + 8;
-        // A view of one byte, the format, and a count of points of at most three.
-        if (q[0] & 0x80)
+    const std::size_t batchBytes = keep_.isNull() ? kBatchBytes : kPartBytes;
+    // Kept in locals while the loop runs, since the strokes it adds could alias the members.
+    const std::size_t most = strokes_.capacity();
+    std::size_t made = strokes_.size();
+    std::uint32_t read = strokesRead_;
+    std::int64_t inAll = pointsInAll_;
+    StrokeRun run{made, 0, at, 0};
+    const auto endRun = [&] {
+        if (run.count == 0)
+            return;
+        strokes_.resize(made);
+        runs_.push_back(run);
+    };
+    while (read < count_ && std::size_t(end - at) >= kMostFieldBytes && made < most) {
+        const PlainFields f = plainFields(at);
+        if (!f.plain || !isKnownFormat(f.format) || f.points == 0 || !withinLimits(inAll, f.points))
             break;
-        const std::int32_t view = unzigzag(q[0]);
-        const std::uint8_t format = q[1];
-        std::uint32_t points = q[2] & 0x7fu;
-        std::size_t countBytes = 1;
-        if (q[2] & 0x80) {
-            points |= std::uint32_t(q[3] & 0x7f) << 7;
-            countBytes = 2;
-            if (q[3] & 0x80) {
-                points |= std::uint32_t(q[4] & 0x7f) << 14;
-                countBytes = 3;
-                if (q[4] & 0x80)
-                    break;
-            }
-        }
-        q += 2 + countBytes;
-        if (!isFinite(width) || !isKnownFormat(format) || points == 0 || !withinLimits(points))
+        const auto pointBytes = std::size_t(PointCodec::bytes(f.format, f.points));
+        if (pointBytes > std::size_t(end - f.pointsAt))
             break;
-        float same = InkPoint{}.pressure;
-        if (PointCodec::pressureMode(format) == PointCodec::kPressureSame) {
-            const std::uint32_t bits = qFromBigEndian<std::uint32_t>(q);
-            if (!isFinite(bits))
-                break;
-            same = std::bit_cast<float>(bits);
-            q += 4;
-        }
-        const auto pointBytes = std::size_t(PointCodec::bytes(format, points));
-        if (pointBytes > std::size_t(end - q))
-            break;
-        pointsInAll_ += points;
-        strokes_.push_back(Stroke{{}, std::bit_cast<float>(width), color, view});
-        whole_.push_back({strokes_.size() - 1, points, PointCodec::Decoder(format, q, same)});
+        inAll += f.points;
+        ++read;
+        ++made;
+        ++run.count;
+        run.room += PointArena::room(f.points * sizeof(InkPoint));
         wholeBytes_ += pointBytes;
-        ++strokesRead_;
-        at = q + pointBytes;
-        if (wholeBytes_ >= (keep_.isNull() ? kBatchBytes : kPartBytes))
+        at = f.pointsAt + pointBytes;
+        if (wholeBytes_ >= batchBytes) {
+            endRun();
             startBatch(at);
+            run = {made, 0, at, 0};
+        }
     }
+    endRun();
+    strokesRead_ = read;
+    pointsInAll_ = inAll;
     const auto used = std::size_t(at - p);
     left_ -= std::int64_t(used);
     if (used > 0 && strokesRead_ == count_)
@@ -294,9 +332,9 @@ std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::siz
     return used;
 }
 
-bool StrokeChunkReader::withinLimits(std::uint32_t points) const {
+bool StrokeChunkReader::withinLimits(std::int64_t pointsBefore, std::uint32_t points) {
     return points <= NoteCodec::kMaxPointsPerStroke &&
-           pointsInAll_ + points <= NoteCodec::kMaxPoints;
+           pointsBefore + points <= NoteCodec::kMaxPoints;
 }
 
 // The points at hand; a point the piece ends in the middle of is carried to the next.
@@ -371,7 +409,8 @@ void StrokeChunkReader::startBatch(const unsigned char* end) {
     auto batch = std::make_shared<Batch>();
     batch->strokes = std::move(whole_);
     whole_ = {};
-    whole_.reserve(batch->strokes.size());
+    batch->runs = std::move(runs_);
+    runs_ = {};
     batch->bytes = QByteArrayView(unchecked_, end - unchecked_);
     unchecked_ = end;
     batch->keep = keep_;
@@ -381,7 +420,7 @@ void StrokeChunkReader::startBatch(const unsigned char* end) {
         Batch& b = *batch;
         b.crc = Crc32c::of(b.bytes);
         b.crcShift = Crc32c::lengthShift(std::size_t(b.bytes.size()));
-        b.decoded = decodeWhole(strokes, b.strokes);
+        b.decoded = decodeWhole(strokes, b.strokes, b.runs);
         b.done = true;
         helpers::signal(signal->events);
     });
@@ -389,16 +428,44 @@ void StrokeChunkReader::startBatch(const unsigned char* end) {
 
 // Whole strokes decoded into their places in `strokes`, their points all made room for in
 // one block; false at the first that cannot be read.
-bool StrokeChunkReader::decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole) {
+bool StrokeChunkReader::decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole,
+                                    const std::vector<StrokeRun>& runs) {
     std::size_t bytes = 0;
     for (const WholeStroke& w : whole)
         bytes += PointArena::room(w.points * sizeof(InkPoint));
+    for (const StrokeRun& r : runs)
+        bytes += r.room;
     const PointArena arena(bytes);
     for (WholeStroke& w : whole) {
         InkPoints& points = strokes[w.stroke].points;
         points.reserve(w.points);
         if (!readBatches(w.decoder, points, w.points))
             return false;
+    }
+    for (const StrokeRun& r : runs) {
+        if (!decodeRun(strokes, r))
+            return false;
+    }
+    return true;
+}
+
+// The run's strokes, their fields read from the bytes: what the reader did not check of them
+// (the width and the one pressure, which must be finite) is checked here.
+bool StrokeChunkReader::decodeRun(Stroke* strokes, const StrokeRun& run) {
+    const unsigned char* at = run.at;
+    Stroke* const last = strokes + run.first + run.count;
+    for (Stroke* s = strokes + run.first; s != last; ++s) {
+        const PlainFields f = plainFields(at);
+        if (!isFinite(f.width) || !isFinite(f.same))
+            return false;
+        s->width = std::bit_cast<float>(f.width);
+        s->color = f.color;
+        s->view = f.view;
+        s->points.reserve(f.points);
+        PointCodec::Decoder decoder(f.format, f.pointsAt, std::bit_cast<float>(f.same));
+        if (!readBatches(decoder, s->points, f.points))
+            return false;
+        at = f.pointsAt + PointCodec::bytes(f.format, f.points);
     }
     return true;
 }
@@ -414,9 +481,10 @@ void StrokeChunkReader::awaitBatch(const Batch& b) {
 
 // The whole strokes gathered so far, decoded on this thread.
 void StrokeChunkReader::decodeWholeHere() {
-    if (!whole_.empty() && !decodeWhole(strokes_.data(), whole_))
+    if ((!whole_.empty() || !runs_.empty()) && !decodeWhole(strokes_.data(), whole_, runs_))
         wholeFailed_ = true;
     whole_.clear();
+    runs_.clear();
     wholeBytes_ = 0;
 }
 

@@ -54,6 +54,15 @@ private:
         std::uint32_t points;
         PointCodec::Decoder decoder; // reading from the piece
     };
+    // Strokes that lie one after another in the piece at hand, from `at`, in the fields a
+    // writer makes: the reader has checked what their lengths depend on, and the rest of their
+    // fields are read where their points are decoded.
+    struct StrokeRun {
+        std::size_t first;   // the first one's place in the list of strokes
+        std::uint32_t count; // how many
+        const unsigned char* at;
+        std::size_t room; // PointArena::room() of their point lists together
+    };
     struct Batch;
     struct Signal;
     enum class Parse { Done, Incomplete, Failed };
@@ -62,13 +71,15 @@ private:
     Parse parseCount(ByteReader& r, bool last);
     Parse parseStroke(ByteReader& r, bool last);
     std::size_t readWholeStrokes(const unsigned char* p, std::size_t n);
-    bool withinLimits(std::uint32_t points) const;
+    static bool withinLimits(std::int64_t pointsBefore, std::uint32_t points);
     std::size_t readPoints(const unsigned char* p, std::size_t n);
     bool decodePoints(const unsigned char* in, std::size_t count);
     void startBatch(const unsigned char* end);
     void endChecked();
     void decodeWholeHere();
-    static bool decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole);
+    static bool decodeWhole(Stroke* strokes, std::vector<WholeStroke>& whole,
+                            const std::vector<StrokeRun>& runs);
+    static bool decodeRun(Stroke* strokes, const StrokeRun& run);
     void joinBatches(std::size_t mostLeft);
     void awaitBatch(const Batch& b);
     std::size_t pointBytes(std::uint32_t index) const;
@@ -95,8 +106,9 @@ private:
     std::size_t pointBytes_ = 0;
     std::uint32_t pointsRead_ = 0;
     PointCodec::Decoder decoder_{0, nullptr, 1.0f};
-    // The whole strokes of the batch being gathered, and their bytes.
+    // The whole strokes of the batch being gathered, and the bytes of their points.
     std::vector<WholeStroke> whole_;
+    std::vector<StrokeRun> runs_;
     std::size_t wholeBytes_ = 0;
     // The piece the strokes being gathered are read from, when the caller lets it be kept.
     QByteArray keep_;
