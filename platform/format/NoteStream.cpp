@@ -5,11 +5,42 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace pf::ink {
 namespace {
 
 constexpr qsizetype kReadPieceBytes = qsizetype{1} << 18;
+
+// The buffers pieces are read into. The reader may keep a piece while strokes read from it are
+// decoded on other threads, so each piece is read into a buffer of its own; once the reader
+// lets go of one, it takes a later piece, its memory still in the caches rather than new.
+class PieceBuffers {
+public:
+    // A buffer for the next piece, `handedOver` (the last piece, which the reader may hold)
+    // kept until it is free.
+    QByteArray next(QByteArray handedOver) {
+        QByteArray free;
+        for (auto b = kept_.begin(); b != kept_.end(); ++b) {
+            if (b->isDetached()) {
+                // What the reader did with the buffer comes before what is written into it now.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                free = std::move(*b);
+                kept_.erase(b);
+                break;
+            }
+        }
+        if (kept_.size() >= kMostKept)
+            kept_.erase(kept_.begin());
+        kept_.push_back(std::move(handedOver));
+        return free.isNull() ? QByteArray(kReadPieceBytes, Qt::Uninitialized) : free;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 8;
+    std::vector<QByteArray> kept_;
+};
 
 } // namespace
 
@@ -24,8 +55,7 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
     // reader's checksums and points work on long runs whatever the callback's step. The
     // stream is read to its end even when its bytes are no note, and one byte beyond the
     // limit is asked for, so a stream that holds more is told from one at it.
-    // The reader decodes strokes on other threads while this one reads on, so it keeps a
-    // filled buffer for a while: each piece is read into a buffer of its own.
+    PieceBuffers buffers;
     QByteArray buffer(kReadPieceBytes, Qt::Uninitialized);
     NoteReader reader;
     std::int64_t total = 0;
@@ -55,7 +85,7 @@ std::optional<NoteContent> readFromStream(EditStream& stream) {
         if (filled == kReadPieceBytes) {
             reader.feed(buffer);
             filled = 0;
-            buffer = QByteArray(kReadPieceBytes, Qt::Uninitialized);
+            buffer = buffers.next(std::move(buffer));
         }
     }
     buffer.truncate(filled);

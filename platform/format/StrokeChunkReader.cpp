@@ -332,11 +332,6 @@ std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::siz
     return used;
 }
 
-bool StrokeChunkReader::withinLimits(std::int64_t pointsBefore, std::uint32_t points) {
-    return points <= NoteCodec::kMaxPointsPerStroke &&
-           pointsBefore + points <= NoteCodec::kMaxPoints;
-}
-
 // The points at hand; a point the piece ends in the middle of is carried to the next.
 std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n) {
     std::size_t used = 0;

@@ -71,7 +71,10 @@ private:
     Parse parseCount(ByteReader& r, bool last);
     Parse parseStroke(ByteReader& r, bool last);
     std::size_t readWholeStrokes(const unsigned char* p, std::size_t n);
-    static bool withinLimits(std::int64_t pointsBefore, std::uint32_t points);
+    static bool withinLimits(std::int64_t pointsBefore, std::uint32_t points) {
+        return points <= NoteCodec::kMaxPointsPerStroke &&
+               pointsBefore + points <= NoteCodec::kMaxPoints;
+    }
     std::size_t readPoints(const unsigned char* p, std::size_t n);
     bool decodePoints(const unsigned char* in, std::size_t count);
     void startBatch(const unsigned char* end);

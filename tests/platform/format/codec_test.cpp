@@ -661,8 +661,8 @@ private slots:
     }
 
     // A note of a few megabytes, whose strokes are decoded on several threads while the reader
-    // reads on, comes out the same however it is given, with strokes in every encoding
-    // crossing the pieces' edges.
+    // reads on, comes out the same however it is given (streamed too), with strokes in every
+    // encoding crossing the pieces' edges.
     void largeNotesReadAlikeHoweverGiven() {
         const NoteContent note = manyStrokes(12000);
         const QByteArray bytes = *NoteCodec::encode(note);
@@ -672,6 +672,17 @@ private slots:
             const std::optional<NoteContent> back = read(bytes, &error);
             QCOMPARE(error, DecodeError::None);
             QVERIFY2(back && sameBits(*back, note), qPrintable(name));
+        }
+        // Streamed, the buffers that pieces are read into are used again once the reader lets
+        // go of them.
+        for (const int step : {4096, 65536}) {
+            Pipe in;
+            in.bytes = bytes;
+            in.step = step;
+            EditStream r = in.reader();
+            const std::optional<NoteContent> back = readFromStream(r);
+            QCOMPARE(r.error, 0u);
+            QVERIFY2(back && sameBits(*back, note), qPrintable(QString::number(step)));
         }
     }
 
@@ -731,6 +742,45 @@ private slots:
             DecodeError got = DecodeError::None;
             QVERIFY2(!read(bytes, &got), qPrintable(name));
             QVERIFY2(got == error, qPrintable(name));
+        }
+    }
+
+    // A whole stroke's width and its one pressure are checked where its points are decoded:
+    // one that is not finite, far into a large note, refuses the note in every reading.
+    void nonFiniteFieldsOfWholeStrokesAreRefused_data() {
+        QTest::addColumn<bool>("width"); // the width, else the one pressure, is made NaN
+        QTest::newRow("width") << true;
+        QTest::newRow("one pressure") << false;
+    }
+    void nonFiniteFieldsOfWholeStrokesAreRefused() {
+        QFETCH(bool, width);
+        const float marked = width ? 123.25f : 0.123f; // found in the bytes, then replaced
+        NoteContent note;
+        for (int s = 0; s < 4000; ++s) {
+            Stroke st;
+            for (int i = 0; i < 60; ++i)
+                st.points.push_back({float(s % 500) + float(i) / 4, float(i) / 8, 0.5f});
+            note.strokes.push_back(st);
+        }
+        Stroke& odd = note.strokes[2500];
+        if (width)
+            odd.width = marked;
+        else
+            for (InkPoint& p : odd.points)
+                p.pressure = marked;
+        const QByteArray encoded = *NoteCodec::encode(note);
+        const Chunk strokes = chunksOf(encoded)[1];
+        QByteArray data = encoded.mid(strokes.offset + 8, strokes.length);
+        const QByteArray mark = be32(std::bit_cast<quint32>(marked));
+        const qsizetype at = data.indexOf(mark);
+        QVERIFY(at > 0);
+        QCOMPARE(data.indexOf(mark, at + 1), -1);
+        data.replace(at, 4, QByteArray::fromHex("7fc00000"));
+        const QByteArray bytes = kSignature + head() + chunk("STRK", data) + kTail;
+        for (const auto& [name, read] : readings()) {
+            DecodeError got = DecodeError::None;
+            QVERIFY2(!read(bytes, &got), qPrintable(name));
+            QVERIFY2(got == DecodeError::BadChunkData, qPrintable(name));
         }
     }
 
