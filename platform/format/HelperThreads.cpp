@@ -38,32 +38,30 @@ Pool::~Pool() {
 
 int Pool::start(int count, const std::function<void()>& task) {
     std::vector<Thread*> woken;
-    int begun = 0;
+    int given = 0;
     {
         const std::lock_guard lock(mutex_);
         if (closed_)
             return 0;
-        while (int(woken.size()) < count && !idle_.empty()) {
-            Thread* t = idle_.back();
+        const auto give = [&task](Thread& t) {
+            t.task = task;
+            t.given = true;
+        };
+        for (; given < count && !idle_.empty(); ++given) {
+            woken.push_back(idle_.back());
             idle_.pop_back();
-            t->task = task;
-            t->given = true;
-            woken.push_back(t);
+            give(*woken.back());
         }
-        while (int(woken.size()) < count && int(threads_.size()) < most_) {
-            auto t = std::make_unique<Thread>();
-            t->task = task;
-            t->given = true;
-            Thread& started = *t;
+        for (; given < count && int(threads_.size()) < most_; ++given) {
+            Thread& started = *threads_.emplace_back(std::make_unique<Thread>());
+            give(started);
             started.thread = std::thread([this, &started] { serve(started); });
-            threads_.push_back(std::move(t));
-            ++begun;
         }
     }
     // Outside the lock, so that a woken thread does not wait for it.
     for (Thread* t : woken)
         signal(t->events);
-    return int(woken.size()) + begun;
+    return given;
 }
 
 void Pool::serve(Thread& t) {

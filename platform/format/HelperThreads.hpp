@@ -52,8 +52,8 @@ inline void signal(std::atomic<std::uint32_t>& events) {
 /// until the pool goes.
 ///
 /// Work is handed to every thread it is meant for at once, each woken on its own: a note is
-/// read in about a millisecond, and helpers woken one by another, as a condition variable's
-/// pool does, would begin one after the other, the last often only when the work was over.
+/// read in about a millisecond, and helpers that each woke the next through a pool's condition
+/// variables began one after the other, the last often only once the work was over.
 class Pool {
 public:
     /// At most `most` threads; by default one fewer than the machine has.

@@ -290,7 +290,7 @@ std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::siz
     const unsigned char* at = p;
     const unsigned char* const end = p + n;
     const std::size_t batchBytes = keep_.isNull() ? kBatchBytes : kPartBytes;
-    // Kept in locals while the loop runs, since the strokes it adds could alias the members.
+    // Counted in locals while the loop runs, which the compiler can keep in registers.
     const std::size_t most = strokes_.capacity();
     std::size_t made = strokes_.size();
     std::uint32_t read = strokesRead_;
