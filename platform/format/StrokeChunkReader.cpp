@@ -289,7 +289,7 @@ StrokeChunkReader::Parse StrokeChunkReader::parseStroke(ByteReader& r, bool last
 std::size_t StrokeChunkReader::readWholeStrokes(const unsigned char* p, std::size_t n) {
     const unsigned char* at = p;
     const unsigned char* const end = p + n;
-    const std::size_t batchBytes = keep_.isNull() ? kBatchBytes : kPartBytes;
+    const std::size_t batchBytes = this->batchBytes();
     // Counted in locals while the loop runs, which the compiler can keep in registers.
     const std::size_t most = strokes_.capacity();
     std::size_t made = strokes_.size();
@@ -342,7 +342,7 @@ std::size_t StrokeChunkReader::readPoints(const unsigned char* p, std::size_t n)
         pointsRead_ = points_;
         used = pointBytes_;
         left_ -= std::int64_t(used);
-        if (wholeBytes_ >= (keep_.isNull() ? kBatchBytes : kPartBytes))
+        if (wholeBytes_ >= batchBytes())
             startBatch(p + used);
     } else if (carried_ > 0) {
         const std::size_t size = pointBytes(pointsRead_);
@@ -508,6 +508,11 @@ void StrokeChunkReader::endChecked() {
     run->done = true;
     batches_.push_back(std::move(run));
     checked_ = {};
+}
+
+// The points' bytes a batch gathers before it goes to a helper.
+std::size_t StrokeChunkReader::batchBytes() const {
+    return keep_.isNull() ? kBatchBytes : kPartBytes;
 }
 
 // The bytes of the stroke's point `index`.

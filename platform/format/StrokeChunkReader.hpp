@@ -85,6 +85,7 @@ private:
     static bool decodeRun(Stroke* strokes, const StrokeRun& run);
     void joinBatches(std::size_t mostLeft);
     void awaitBatch(const Batch& b);
+    std::size_t batchBytes() const;
     std::size_t pointBytes(std::uint32_t index) const;
     void nextStroke();
     Parse fail(DecodeError e);
